@@ -11,6 +11,7 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -21,6 +22,20 @@ namespace ffe {
 namespace {
 
 constexpr AVRational k100ns{1, 10'000'000};
+
+// The encoder's frame rate for frames per second x 1000 (0 or less: 25). The rates a thousandth
+// below a whole rate (23.976, 29.97, 59.94 ...) are the television rates n x 1000 / 1001: encoders
+// that know only the standard rates (MPEG-2) refuse 2997/100, and the frame times stay exact.
+AVRational encoderFrameRate(int32_t frameRate1000) {
+    if (frameRate1000 <= 0)
+        return AVRational{25, 1};
+    const int64_t whole = (frameRate1000 + 999) / 1000;
+    if (frameRate1000 % 1000 != 0 && std::llabs(whole * 1'000'000 / 1001 - frameRate1000) <= 1)
+        return AVRational{static_cast<int>(whole * 1000), 1001};
+    AVRational rate{frameRate1000, 1000};
+    av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1 << 16);
+    return rate;
+}
 
 std::string fixedText(const char* field, size_t n) { return std::string(field, strnlen(field, n)); }
 
@@ -220,8 +235,7 @@ bool CFFEncodeEngine::setupVideo() {
     enc->width = w;
     enc->height = h;
     enc->sample_aspect_ratio = AVRational{1, 1};
-    AVRational rate{p.frameRate1000 > 0 ? p.frameRate1000 : 25000, 1000};
-    av_reduce(&rate.num, &rate.den, rate.num, rate.den, 1 << 16);
+    const AVRational rate = encoderFrameRate(p.frameRate1000);
     enc->framerate = rate;
     enc->time_base = av_inv_q(rate);
     if (p.videoBitRate > 0)

@@ -201,6 +201,39 @@ TEST_F(EncodeTest, WritesFilesThatProbeAsExpected) {
     }
 }
 
+TEST_F(EncodeTest, TelevisionFrameRatesAreExact) {
+    // 29.97 is 30000/1001, which MPEG-2 accepts and 2997/100 is not; whole rates stay whole.
+    const struct {
+        const char* file;
+        const char* format;
+        const char* video;
+        int fps1000;
+        const char* rate;
+    } cases[] = {
+        {"ntsc.mpg", "dvd", "mpeg2video", 29970, "30000/1001"},
+        {"film.mp4", "mp4", "libx264", 23976, "24000/1001"},
+        {"sixty.mp4", "mp4", "libx264", 59940, "60000/1001"},
+        {"thirty.mp4", "mp4", "libx264", 30000, "30/1"},
+        {"odd.mp4", "mp4", "libx264", 12500, "25/2"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string file = outPath(c.file);
+        std::remove(file.c_str());
+        auto e = encoder();
+        const FFEncodeParams p = params(c.format, c.video, "", 176, 144, c.fps1000);
+        ASSERT_EQ(e->Open(file.c_str(), &p), 0);
+        ASSERT_EQ(e->BeginEncode(), 0);
+        EXPECT_EQ(writeClip(e.get(), p, 1.0), 0);
+        e->EndEncode();
+        e->Close();
+        const std::string rate = fixtures::capture({"ffprobe", "-v", "error", "-select_streams", "v:0",
+                                                    "-show_entries", "stream=r_frame_rate", "-of",
+                                                    "default=nw=1:nk=1", file});
+        EXPECT_EQ(rate.substr(0, rate.find_last_not_of("\r\n") + 1), c.rate);
+    }
+}
+
 TEST_F(EncodeTest, UnknownNamesFailWithAReason) {
     const struct {
         const char* format;
