@@ -161,14 +161,16 @@ void CTavoFileRenderer::closeEncoder() {
 // ---- types ----
 
 HRESULT CTavoFileRenderer::checkMediaType(pt::RendererInputPin* pin, const MediaType& type) {
-    if (!type.fixedSizeSamples || !type.hasFormat())
+    if (!type.hasFormat())
         return S_FALSE;
+    // Video frames may come as variable-size samples (the editing group's type): each frame's
+    // length is checked against the output size when it is written.
     if (pin->index() == kVideoPin)
         return type.majorType == MEDIATYPE_Video && type.subtype == MEDIASUBTYPE_ARGB32 &&
                        type.formatType == FORMAT_VideoInfo
                    ? S_OK
                    : S_FALSE;
-    return type.majorType == MEDIATYPE_Audio && type.subtype == MEDIASUBTYPE_PCM &&
+    return type.fixedSizeSamples && type.majorType == MEDIATYPE_Audio && type.subtype == MEDIASUBTYPE_PCM &&
                    type.formatType == FORMAT_WaveFormatEx
                ? S_OK
                : S_FALSE;

@@ -181,6 +181,11 @@ TEST(FileRenderer, PinsAndPropertiesInEitherOrder) {
     EXPECT_EQ(t.waveFormat()->samplesPerSec, 8000u);
     EXPECT_EQ(t.waveFormat()->blockAlign, 4);
     EXPECT_EQ(r->pin(0)->enumMediaType(1, &t), PT_S_NO_MORE_ITEMS);
+    // The editing group's frames are variable-size samples of the same layout; sound is fixed-size.
+    EXPECT_EQ(r->pin(0)->queryAccept(pt::makeVideoType(48, 32, 400'000, false)), S_OK);
+    pt::MediaType looseAudio = pt::makeAudioType(2, 8000);
+    looseAudio.fixedSizeSamples = false;
+    EXPECT_NE(r->pin(1)->queryAccept(looseAudio), S_OK);
     EXPECT_EQ(r->pin(1)->enumMediaType(-1, &t), E_INVALIDARG);
 
     const std::string path = outputPath("props.mkv");

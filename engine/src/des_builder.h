@@ -1,0 +1,84 @@
+// CPtDESBuilder: turns the engine's source (a project, one clip, a transition preview) into an
+// editing timeline: a video group of the output size and frame rate whose clips alternate between
+// two tracks with the transitions between them and the captions keyed above, and an audio group with
+// the music on track 0 and the sound of video clips on tracks 1 and 2. Every clip becomes a source
+// that names one of our source filters by class id and hands it the clip ("SourceData") and the
+// output format ("MediaFormat") as automation properties.
+//
+// The builder reads the project model and writes the timeline; it never decodes anything. Times are
+// 100-ns units. Sources, transitions and effects are placed relative to the build window
+// [windowStart, windowStop]: what starts before the window is cut (its media start moves forward by
+// the same amount), what ends after it is cut at the window's end.
+//
+// Failures: the builder goes on when a timeline call fails, so a clip that cannot be described is
+// simply absent; each build returns the result of its last step.
+//
+// Ownership: the timeline, the source objects and the format record are borrowed; the record must
+// outlive the timeline's sources (the filters read it through the pointer). Threads: the thread that
+// owns the project (the engine's).
+#pragma once
+
+#include <cstdint>
+
+#include "component/unknown.h"
+#include "data/project.h"
+#include "editing/timeline.h"
+#include "engine/media_format.h"
+
+class CPtDESBuilder {
+public:
+    CPtDESBuilder(int64_t windowStart, int64_t windowStop) : m_windowStart(windowStart), m_windowStop(windowStop) {}
+
+    // One build per source mode. preview: 1 for previews, 0 for an export (the video group's preview
+    // mode, and the sources' "EditPreviewMode" only in single-clip previews).
+    HRESULT BuildProject(IAMTimeline* timeline, ITavoProject* project, const MediaFormat* format, int32_t preview);
+    HRESULT BuildVideoClip(IAMTimeline* timeline, ITavoVideoClip* clip, const MediaFormat* format, int32_t preview);
+    HRESULT BuildTransitionPreview(IAMTimeline* timeline, ITavoVideoTrans* transition, const char16_t* firstPicture,
+                                   const char16_t* secondPicture, const char16_t* transitionId,
+                                   ITavoDataParams* params, const MediaFormat* format, int32_t preview);
+    HRESULT BuildTextClip(IAMTimeline* timeline, ITavoTextClip* clip, const MediaFormat* format, int32_t preview);
+    HRESULT BuildAudioClip(IAMTimeline* timeline, ITavoAudioClip* clip, const MediaFormat* format, int32_t preview);
+
+    // Cuts [start, stop) to the window and makes it window-relative; a media interval, when given,
+    // is cut by the same amounts.
+    void ClampToWindow(int64_t& start, int64_t& stop, int64_t* mediaStart = nullptr, int64_t* mediaStop = nullptr) const;
+
+private:
+    struct Group {
+        pt::ComPtr<IAMTimelineObj> node;
+        pt::ComPtr<IAMTimelineComp> comp;
+    };
+    enum class Fps { Always, WhenKnown };
+
+    HRESULT MakeGroup(IAMTimeline* timeline, bool video, const MediaFormat* format, int32_t preview, Fps fps,
+                      Group& group);
+    HRESULT MakeTrack(IAMTimeline* timeline, Group& group, int32_t priority, pt::ComPtr<IAMTimelineObj>& track);
+    HRESULT AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
+                           const MediaFormat* format, bool singleClip);
+    HRESULT AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
+                             const MediaFormat* format, bool singleClip);
+    HRESULT AddPictureFile(IAMTimeline* timeline, IAMTimelineObj* track, const char16_t* path,
+                           ITavoVideoTrans* timing);
+    HRESULT AddTransition(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoTrans* transition,
+                          const char16_t* action, ITavoDataParams* params, bool swap);
+    HRESULT AddAudioSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoAudioClip* clip,
+                           const MediaFormat* format, bool singleClip);
+    HRESULT AddVideoSound(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
+                          const MediaFormat* format, bool singleClip);
+    HRESULT AddSound(IAMTimeline* timeline, IAMTimelineObj* track, void* clip, IPtDataPropertyBag* bag,
+                     const MediaFormat* format, bool singleClip);
+    HRESULT AddAudioEffects(IAMTimeline* timeline, IAMTimelineObj* source, int64_t length, IPtDataPropertyBag* bag);
+    HRESULT AddTextSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoTextClip* clip, const MediaFormat* format);
+    HRESULT AddTextKey(IAMTimeline* timeline, IAMTimelineObj* track, int64_t start, int64_t length);
+
+    int64_t m_windowStart;
+    int64_t m_windowStop;
+};
+
+namespace pt::engine {
+
+// The media types of the two groups, from the output format record.
+MediaType videoGroupType(const MediaFormat& format);
+MediaType audioGroupType(const MediaFormat& format);
+
+} // namespace pt::engine

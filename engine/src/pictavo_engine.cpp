@@ -1,0 +1,320 @@
+// CPictavoEngine and the four exports of the engine library.
+#include "engine/pictavo_engine.h"
+
+#include <dlfcn.h>
+
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <set>
+#include <string>
+
+#include "component/registry.h"
+#include "data/tavo_data.h"
+#include "des_player.h"
+#include "filters_common/filter_ids.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Source modes.
+enum Mode : int32_t { kNone = 0, kProject = 1, kVideoClip = 2, kTransition = 3, kTextClip = 4, kAudioClip = 5 };
+
+class CPictavoEngine final : public IPictavoEngine {
+public:
+    CPictavoEngine() { CreateTavoParams(&m_params); }
+    virtual ~CPictavoEngine() {
+        m_player.Teardown();
+        if (m_params)
+            RemoveTavoParams(&m_params);
+    }
+
+    HRESULT SetSource(ITavoProject* project) override { return SetProject(project); }
+
+    HRESULT SetAudioClip(ITavoAudioClip* clip) override {
+        if (!clip)
+            return E_POINTER;
+        select(kAudioClip);
+        m_source.audioClip = clip;
+        return S_OK;
+    }
+
+    HRESULT SetTextClip(ITavoTextClip* clip) override {
+        if (!clip)
+            return E_POINTER;
+        select(kTextClip);
+        m_source.textClip = clip;
+        return S_OK;
+    }
+
+    HRESULT SetTransitionPreview(ITavoVideoTrans* transition, const char16_t* firstPicture,
+                                 const char16_t* secondPicture, const char16_t* transitionId,
+                                 ITavoDataParams* params) override {
+        if (!transition || !firstPicture || !secondPicture || !transitionId)
+            return E_POINTER;
+        select(kTransition);
+        m_source.transition = transition;
+        m_firstPicture = firstPicture;
+        m_secondPicture = secondPicture;
+        m_transitionId = transitionId;
+        if (m_params) {
+            m_params->Clear();
+            if (params)
+                m_params->CopyFrom(params);
+        }
+        return S_OK;
+    }
+
+    HRESULT SetVideoClip(ITavoVideoClip* clip) override {
+        if (!clip)
+            return E_POINTER;
+        select(kVideoClip);
+        m_source.videoClip = clip;
+        return S_OK;
+    }
+
+    HRESULT SetProject(ITavoProject* project) override {
+        if (!project)
+            return E_POINTER;
+        select(kProject);
+        m_source.project = project;
+        return S_OK;
+    }
+
+    HRESULT ClearSource() override {
+        select(kNone);
+        return S_OK;
+    }
+
+    HRESULT SetMediaFormat(const MediaFormat* format) override {
+        if (!format)
+            return E_POINTER;
+        m_player.SetMediaFormat(*format);
+        return S_OK;
+    }
+
+    HRESULT Build(QWidget* parent, const pt::Rect* source, const pt::Rect* destination) override {
+        if (!destination)
+            return E_POINTER;
+        if (m_source.mode < kProject || m_source.mode > kAudioClip)
+            return E_FAIL;
+        PtBuildSource s = m_source;
+        s.firstPicture = m_firstPicture.c_str();
+        s.secondPicture = m_secondPicture.c_str();
+        s.transitionId = m_transitionId.c_str();
+        s.params = m_params;
+        return m_player.Build(s, parent, source, destination);
+    }
+
+    HRESULT PlayPause() override { return m_player.PlayPause(); }
+
+    HRESULT Stop() override { return m_player.Teardown(); }
+
+    HRESULT GetState(int32_t* state) override {
+        if (!state)
+            return E_POINTER;
+        *state = m_player.state();
+        return S_OK;
+    }
+
+    HRESULT DisplayModeChanged() override { return m_player.DisplayModeChanged(); }
+
+    HRESULT RepaintVideo(QWidget* window, QPainter* painter) override { return m_player.RepaintVideo(window, painter); }
+
+    HRESULT SetVideoPosition(const pt::Rect* source, const pt::Rect* destination) override {
+        if (!destination)
+            return E_POINTER;
+        return m_player.SetVideoPosition(source, destination);
+    }
+
+    HRESULT Seek(int64_t position) override { return m_player.Seek(position); }
+
+    HRESULT GetPosition(int64_t* current, int64_t* length) override {
+        if (!current || !length)
+            return E_POINTER;
+        if (!m_player.hasGraph())
+            return E_FAIL;
+        const HRESULT hr = m_player.GetPosition(current);
+        *length = m_player.length() != 0 ? m_player.length() : sourceDuration();
+        return hr;
+    }
+
+    HRESULT SetRate(double rate) override { return m_player.SetRate(rate); }
+
+    HRESULT GetRate(double* rate) override {
+        if (!rate)
+            return E_POINTER;
+        return m_player.GetRate(rate);
+    }
+
+    HRESULT SetVolume(int32_t volume) override {
+        if (volume < 0 || volume > 100)
+            return E_INVALIDARG;
+        return m_player.SetVolume(-(100 - volume) * (100 - volume));
+    }
+
+    HRESULT GetVolume(int32_t* volume) override {
+        if (!volume)
+            return E_POINTER;
+        int32_t v = 0;
+        const HRESULT hr = m_player.GetVolume(&v);
+        if (FAILED(hr))
+            return hr;
+        *volume = v / 100 + 100;
+        return hr;
+    }
+
+    HRESULT StepFrame() override {
+        HRESULT hr = m_player.CanStep();
+        if (FAILED(hr))
+            return hr;
+        if (hr != S_OK)
+            return E_FAIL;
+        if (m_player.state() != 1) {
+            hr = m_player.PlayPause();
+            if (FAILED(hr))
+                return hr;
+            if (m_player.state() != 1)
+                m_player.PlayPause(); // from stopped PlayPause runs; one more pauses
+        }
+        return m_player.Step();
+    }
+
+    HRESULT Export(const char16_t* outputPath, int32_t showVideo, QWidget* parent, const pt::Rect* source,
+                   const pt::Rect* destination) override {
+        if (!outputPath || !parent)
+            return E_POINTER;
+        if (showVideo && !destination)
+            return E_INVALIDARG;
+        if (m_source.mode != kProject)
+            return E_FAIL;
+        return m_player.Export(m_source.project, outputPath, showVideo != 0, parent, source, destination);
+    }
+
+    HRESULT GetLastError(const char16_t** message) override {
+        const HRESULT hr = m_player.lastError();
+        if (message)
+            *message = FAILED(hr) ? m_player.lastErrorText().c_str() : nullptr;
+        return hr;
+    }
+
+    CPtDESPlayer& player() { return m_player; }
+
+private:
+    void select(Mode mode) {
+        m_source = PtBuildSource{};
+        m_source.mode = mode;
+    }
+
+    // The source object's own duration, reported while what was built has no length.
+    int64_t sourceDuration() {
+        auto bagDuration = [](IPtDataPropertyBag* bag) {
+            int64_t v = 0;
+            return bag && SUCCEEDED(bag->GetInt64(u"/Time/Render/Duration", &v)) ? v : 0;
+        };
+        switch (m_source.mode) {
+        case kProject:
+            return m_source.project->GetRenderDuration();
+        case kVideoClip:
+            return bagDuration(m_source.videoClip->GetPropertyBag());
+        case kTransition:
+            return bagDuration(m_source.transition->GetPropertyBag());
+        case kTextClip:
+            return bagDuration(m_source.textClip->GetPropertyBag());
+        case kAudioClip:
+            return bagDuration(m_source.audioClip->GetPropertyBag());
+        default:
+            return 0;
+        }
+    }
+
+    PtBuildSource m_source;
+    std::u16string m_firstPicture, m_secondPicture, m_transitionId;
+    ITavoDataParams* m_params = nullptr;
+    CPtDESPlayer m_player;
+};
+
+// The engines this library made (ClosePictavoEngine refuses anything else).
+std::mutex g_enginesMutex;
+std::set<IPictavoEngine*> g_engines;
+bool g_initialised = false;
+
+// The application folder: the parent of the folder holding this library.
+fs::path applicationFolder() {
+    Dl_info info{};
+    if (dladdr(reinterpret_cast<const void*>(&applicationFolder), &info) == 0 || !info.dli_fname)
+        return {};
+    std::error_code ec;
+    const fs::path lib = fs::canonical(info.dli_fname, ec);
+    return ec ? fs::path() : lib.parent_path().parent_path();
+}
+
+// Makes sure the four filters can be created: a filter whose registration is missing, or points at
+// a module that is gone, is registered from the application folder.
+void registerFilters() {
+    const fs::path app = applicationFolder();
+    if (app.empty())
+        return;
+    const struct {
+        CLSID clsid;
+        const char* module;
+    } filters[] = {{CLSID_TavoVideoSource, kVideoSourceModule},
+                   {CLSID_TavoTextSource, kTextSourceModule},
+                   {CLSID_TavoAudioSource, kAudioSourceModule},
+                   {CLSID_TavoFileRenderer, kFileRendererModule}};
+    for (const auto& f : filters) {
+        const auto reg = pt::findClass(f.clsid);
+        std::error_code ec;
+        if (reg && fs::exists(reg->modulePath, ec))
+            continue;
+        const fs::path module = app / f.module;
+        if (fs::exists(module, ec))
+            pt::registerServerModule(module.string());
+    }
+}
+
+} // namespace
+
+PT_EXTERN_C HRESULT InitTavoEngineLib() {
+    std::lock_guard lock(g_enginesMutex);
+    if (g_initialised)
+        return S_OK;
+    registerFilters();
+    g_initialised = true;
+    return S_OK;
+}
+
+PT_EXTERN_C HRESULT UninitTavoEngineLib() {
+    std::lock_guard lock(g_enginesMutex);
+    g_initialised = false;
+    return S_OK;
+}
+
+PT_EXTERN_C HRESULT CreatePictavoEngine(IPictavoEngine** engine) {
+    if (!engine)
+        return E_POINTER;
+    *engine = nullptr;
+    try {
+        auto made = std::make_unique<CPictavoEngine>();
+        std::lock_guard lock(g_enginesMutex);
+        g_engines.insert(made.get());
+        *engine = made.release();
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+    return S_OK;
+}
+
+PT_EXTERN_C HRESULT ClosePictavoEngine(IPictavoEngine** engine) {
+    if (!engine || !*engine)
+        return E_POINTER;
+    {
+        std::lock_guard lock(g_enginesMutex);
+        if (!g_engines.erase(*engine))
+            return E_FAIL;
+    }
+    delete static_cast<CPictavoEngine*>(*engine);
+    *engine = nullptr;
+    return S_OK;
+}
