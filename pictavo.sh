@@ -68,6 +68,6 @@ case "$cmd" in
   demo)
     setup; build
     if [ ! -x build/app/pictavo-render ]; then echo "pictavo: the demo needs the engine, which is not built yet" >&2; exit 1; fi
-    exec "$ROOT/tools/demo.sh" ;;
+    exec "$ROOT/tools/demo.sh" "$@" ;;
   *) echo "usage: $0 {build|test|bench|run|demo|setup}" >&2; exit 2 ;;
 esac

@@ -186,6 +186,7 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
     ParsedOptions result;
     RenderOptions& o = result.options;
     // Single output options, applied after the profile.
+    std::optional<std::string> pictureSeconds;
     std::optional<std::string> size, fps, vcodec, vbitrate, acodec, abitrate, rate, channels, format;
     std::vector<std::string> positional;
     std::set<std::string> seen;
@@ -193,7 +194,8 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
 
     static const std::set<std::string> kWithValue = {
         "-o",         "--output",   "--profile", "--size",    "--fps",     "--vcodec",      "--vbitrate", "--acodec",
-        "--abitrate", "--rate",     "--channels", "--format", "--slideshow", "--music",     "--caption",  "--save-project"};
+        "--abitrate", "--rate",     "--channels", "--format", "--slideshow", "--music",     "--caption",  "--save-project",
+        "--picture-seconds"};
     static const std::set<std::string> kFlags = {"--quiet", "-q", "--list-profiles", "--help", "-h"};
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -228,7 +230,8 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
                 value = args[++i];
             }
             const std::string key = arg == "--output" ? "-o" : arg;
-            if (!seen.insert(key).second)
+            // Captions may be given several times: they follow one another through the show.
+            if (key != "--caption" && !seen.insert(key).second)
                 return usageError("option " + arg + " given twice");
             const std::string& v = *value;
             if (key == "-o") o.output = v;
@@ -244,8 +247,9 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
             else if (key == "--format") format = v;
             else if (key == "--slideshow") { slideshow = true; o.folder = v; }
             else if (key == "--music") o.music = v;
-            else if (key == "--caption") o.caption = v;
+            else if (key == "--caption") o.captions.push_back(v);
             else if (key == "--save-project") o.saveProject = v;
+            else if (key == "--picture-seconds") pictureSeconds = v;
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-')
@@ -267,8 +271,8 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
         if (o.folder.empty())
             return usageError("--slideshow needs a folder");
     } else {
-        if (!o.music.empty() || !o.caption.empty() || !o.saveProject.empty())
-            return usageError("--music, --caption and --save-project go with --slideshow");
+        if (!o.music.empty() || !o.captions.empty() || !o.saveProject.empty() || pictureSeconds)
+            return usageError("--music, --caption, --picture-seconds and --save-project go with --slideshow");
         if (positional.empty())
             return usageError("no project given (see --help)");
         if (positional.size() > 1)
@@ -277,6 +281,15 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
     }
     if (o.output.empty())
         return usageError("no output file given (-o OUT.mp4)");
+    if (pictureSeconds) {
+        // A picture must hold the transitions into and out of it.
+        double seconds = 0;
+        const std::string& t = *pictureSeconds;
+        const auto [end, ec] = std::from_chars(t.data(), t.data() + t.size(), seconds);
+        if (t.empty() || ec != std::errc() || end != t.data() + t.size() || !(seconds >= 4 && seconds <= 3600))
+            return usageError("--picture-seconds " + t + ": give seconds from 4 to 3600");
+        o.pictureDuration = static_cast<int64_t>(std::llround(seconds * 10)) * 1000000;
+    }
 
     // The output format: default, then the profile, then the single options.
     o.format = defaultRenderFormat();
@@ -463,9 +476,13 @@ std::string formatProfileList(const ProfileStore& store) {
 std::string renderUsage() {
     return "Usage:\n"
            "  pictavo-render PROJECT.ptprj -o OUT.mp4 [options]\n"
-           "  pictavo-render --slideshow FOLDER [--music FILE] [--caption TEXT] -o OUT.mp4\n"
-           "                 [--save-project P.ptprj] [options]\n"
+           "  pictavo-render --slideshow FOLDER [--music FILE] [--caption TEXT]... -o OUT.mp4\n"
+           "                 [--picture-seconds N] [--save-project P.ptprj] [options]\n"
            "  pictavo-render --list-profiles\n"
+           "\n"
+           "A slideshow shows the pictures and videos of FOLDER in name order, pictures for 5 seconds\n"
+           "(or N, from 4), with a transition after each; the music plays beneath (cut to the pictures' length).\n"
+           "Each --caption is shown for 5 seconds; several are spread over the show in their order.\n"
            "\n"
            "Output options (default: MP4, H.264 1280x720 25 fps 4000k, AAC 128k 44100 Hz stereo):\n"
            "  --profile NAME     start from an output profile (see --list-profiles)\n"
@@ -479,7 +496,10 @@ std::string renderUsage() {
            "  --channels N       audio channels, e.g. 2\n"
            "  --format NAME      container, e.g. mp4\n"
            "  -q, --quiet        no progress display\n"
-           "Options given beside --profile override its values.\n";
+           "Options given beside --profile override its values.\n"
+           "\n"
+           "Ctrl-C stops the export and leaves no partial file. Exit codes: 0 done, 1 the export failed,\n"
+           "2 bad options, 3 a missing or unreadable input, 4 the output cannot be written, 130 stopped.\n";
 }
 
 } // namespace pictavo::render

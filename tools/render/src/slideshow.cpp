@@ -83,7 +83,8 @@ TavoStreamInfo streamRecord(int32_t kind) {
 }
 
 // Adds one picture or video at the end of the first video track. Returns an empty text or why not.
-std::string addVisual(ITavoVideoGroup* video, const fs::path& file, TransitionPresetCycle& cycle) {
+std::string addVisual(ITavoVideoGroup* video, const fs::path& file, int64_t pictureDuration,
+                      TransitionPresetCycle& cycle) {
     const std::u16string path = u16path(file);
     TavoTransDesc desc{};
     desc.reserved = sizeof desc;
@@ -100,7 +101,7 @@ std::string addVisual(ITavoVideoGroup* video, const fs::path& file, TransitionPr
         info.size = sizeof info;
         if (FAILED(image.det->GetImageInfo(&info)))
             return "not a readable picture";
-        info.duration = kPictureDuration;
+        info.duration = pictureDuration;
         cycle.next(&desc, params.set);
         const HRESULT hr = video->InsertPictureClip(0, -1, path.c_str(), &info, &desc, params.set, &clip);
         return FAILED(hr) ? "the project refused the picture" : "";
@@ -233,7 +234,8 @@ SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
     TransitionPresetCycle cycle;
     int added = 0;
     for (const fs::path& file : files) {
-        const std::string why = addVisual(video, file, cycle);
+        const std::string why =
+            addVisual(video, file, request.pictureDuration > 0 ? request.pictureDuration : kPictureDuration, cycle);
         if (why.empty())
             ++added;
         else
@@ -242,16 +244,50 @@ SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
     if (added == 0)
         return fail("none of the pictures or videos in '" + request.folder.string() + "' can be read");
 
+    const int64_t showLength = video->GetRenderDuration();
     if (!request.music.empty()) {
         ITavoAudioClip* clip = nullptr;
         if (FAILED(audio->InsertAudioClip(0, -1, u16path(request.music).c_str(), &music, &clip)))
             return fail("the project refused the music file '" + request.music.string() + "'");
+        if (music.duration > showLength && showLength >= kTavoOneSecond) {
+            if (FAILED(clip->GetPropertyBag()->SetInt64(u"/Time/Trim/End", showLength)) || FAILED(clip->Normalize(true)))
+                return fail("the project refused to cut the music to the length of the show");
+        }
     }
-    if (!request.caption.empty()) {
-        const TavoTextStyle style = defaultCaptionStyle();
+
+    std::vector<const std::u16string*> captions;
+    for (const std::u16string& c : request.captions)
+        if (!c.empty())
+            captions.push_back(&c);
+    const size_t clips = static_cast<size_t>(added);
+    ITavoVideoTrack* track = nullptr;
+    if (!captions.empty() && FAILED(video->GetTrackByLevel(0, &track)))
+        return fail("the project has no video track");
+    auto clipStart = [&](size_t index) {
+        ITavoVideoClip* clip = nullptr;
+        int64_t start = 0;
+        if (SUCCEEDED(track->GetClipAt(static_cast<int32_t>(index), &clip)))
+            clip->GetPropertyBag()->GetInt64(u"/Time/Render/Start", &start);
+        return start;
+    };
+    auto captionStart = [&](size_t k) {
+        if (captions.size() > clips) // more captions than clips: one after another
+            return static_cast<int64_t>(k) * kCaptionDuration;
+        return clipStart(k * clips / captions.size());
+    };
+    const TavoTextStyle style = defaultCaptionStyle();
+    for (size_t k = 0; k < captions.size(); ++k) {
+        const int64_t start = captionStart(k);
+        int64_t duration = kCaptionDuration;
+        if (k + 1 < captions.size())
+            duration = std::clamp(captionStart(k + 1) - start, kTavoOneSecond, kCaptionDuration);
         ITavoTextClip* clip = nullptr;
-        if (FAILED(text->InsertTextClip(0, -1, request.caption.c_str(), &style, &clip)))
+        if (FAILED(text->InsertTextClip(0, -1, captions[k]->c_str(), &style, &clip)))
             return fail("the project refused the caption");
+        IPtDataPropertyBag* bag = clip->GetPropertyBag();
+        if (FAILED(bag->SetInt64(u"/Time/Render/Start", start)) ||
+            FAILED(bag->SetInt64(u"/Time/Render/Duration", duration)) || FAILED(clip->Normalize(true)))
+            return fail("the project refused the caption's time");
     }
     return out;
 }

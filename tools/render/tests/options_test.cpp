@@ -88,13 +88,15 @@ TEST(RenderOptionsTest, SingleOptionsSetTheirFieldInEitherSpelling) {
 
 TEST(RenderOptionsTest, SlideshowModeTakesAFolderMusicCaptionAndProjectToSave) {
     const ParsedOptions r = parse({"--slideshow", "pics", "--music", "m.mp3", "--caption", "Été à Nice", "-o", "o.mp4",
-                                   "--save-project", "s.ptprj"});
+                                   "--save-project", "s.ptprj", "--caption=Second", "--picture-seconds", "6.5"});
     ASSERT_EQ(r.exitCode, kExitOk) << r.error;
     EXPECT_EQ(r.options.mode, RenderMode::Slideshow);
     EXPECT_EQ(r.options.folder, "pics");
     EXPECT_EQ(r.options.music, "m.mp3");
-    EXPECT_EQ(r.options.caption, "Été à Nice");
+    EXPECT_EQ(r.options.captions, (std::vector<std::string>{"Été à Nice", "Second"})) << "captions repeat, in order";
     EXPECT_EQ(r.options.saveProject, "s.ptprj");
+    EXPECT_EQ(r.options.pictureDuration, 65000000);
+    EXPECT_EQ(parse({"--slideshow", "pics", "-o", "o.mp4"}).options.pictureDuration, 0) << "0: the builder's default";
 }
 
 TEST(RenderOptionsTest, BadCommandLinesGiveOneLineAndTheUsageExitCode) {
@@ -119,6 +121,9 @@ TEST(RenderOptionsTest, BadCommandLinesGiveOneLineAndTheUsageExitCode) {
         {{"p", "-o", "o", "--vcodec", "x264; rm -rf"}, "not a codec or format name"},
         {{"p", "-o", "o", "--size", "640x480", "--size", "320x240"}, "given twice"},
         {{"p", "-o", "o", "--music", "m.mp3"}, "go with --slideshow"},
+        {{"p", "-o", "o", "--picture-seconds", "6"}, "go with --slideshow"},
+        {{"--slideshow", "d", "-o", "o", "--picture-seconds", "3.9"}, "--picture-seconds 3.9: give seconds from 4"},
+        {{"--slideshow", "d", "-o", "o", "--picture-seconds", "nan"}, "--picture-seconds nan"},
         {{"--slideshow", "dir", "p.ptprj", "-o", "o"}, "takes no project"},
         {{"p", "-o", "o", "--acodec", "ac3", "--abitrate", "640k"}, "Audio Bitrate is larger than 448 kbps."},
         {{"p", "-o", "o", "--profile", "Anything"}, "no store in this test"},

@@ -9,6 +9,7 @@
 
 #include "component/text.h"
 #include "media/tavo_media.h"
+#include "render/project_media.h"
 #include "render/slideshow.h"
 #include "render/transition_presets.h"
 
@@ -90,7 +91,7 @@ protected:
 
 TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMake) {
     const fs::path dir = mediaFolder();
-    SlideshowBuild b = buildSlideshow({dir, kSamples / "Chime.mp3", u"Our holiday"});
+    SlideshowBuild b = buildSlideshow({dir, kSamples / "Chime.mp3", {u"Our holiday"}});
     ASSERT_TRUE(b.project) << b.error;
     ASSERT_EQ(b.warnings.size(), 1u);
     EXPECT_NE(b.warnings[0].find("broken.jpg"), std::string::npos) << b.warnings[0];
@@ -206,6 +207,44 @@ TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMa
     EXPECT_EQ(str(ltc->GetPropertyBag(), u"/Text/Caption"), "Our holiday");
 }
 
+TEST_F(SlideshowTest, CaptionsSpreadOverTheClipsAndLongMusicEndsWithTheShow) {
+    const fs::path dir = mediaFolder(); // four clips starting at 0, 3, 6 and 9.x seconds
+    SlideshowBuild b = buildSlideshow({dir, kSamples / "Promenade.mp3", {u"One", u"", u"Two", u"Three"}});
+    ASSERT_TRUE(b.project) << b.error;
+    ITavoVideoGroup* video = nullptr;
+    ASSERT_EQ(b.project->GetVideoGroup(&video), S_OK);
+    const int64_t show = video->GetRenderDuration();
+    ASSERT_GT(show, 12 * kSec);
+    EXPECT_EQ(b.project->GetRenderDuration(), show) << "the minute of music does not outlast the pictures";
+
+    ITavoAudioGroup* audio = nullptr;
+    ASSERT_EQ(b.project->GetAudioGroup(&audio), S_OK);
+    ITavoAudioClip* music = nullptr;
+    ASSERT_EQ(audio->GetClipAt(0, 0, &music), S_OK);
+    EXPECT_EQ(i64(music->GetPropertyBag(), u"/Time/Trim/End"), show);
+    EXPECT_EQ(i64(music->GetPropertyBag(), u"/Time/Render/Duration"), show);
+    EXPECT_EQ(ul(music->GetPropertyBag(), u"/AuralEffect/FadeOut/Enable"), 1u);
+
+    // Three captions over four clips: with clips 0, 1 and 2; each until the next one begins.
+    ITavoTextGroup* text = nullptr;
+    ASSERT_EQ(b.project->GetTextGroup(&text), S_OK);
+    ITavoTextTrack* track = nullptr;
+    ASSERT_EQ(text->GetTrackByLevel(0, &track), S_OK);
+    ASSERT_EQ(track->GetClipCount(), 3) << "the empty caption is skipped";
+    const struct {
+        const char* text;
+        int64_t start, duration;
+    } expected[] = {{"One", 0, 3 * kSec}, {"Two", 3 * kSec, 3 * kSec}, {"Three", 6 * kSec, 5 * kSec}};
+    for (int i = 0; i < 3; ++i) {
+        ITavoTextClip* clip = nullptr;
+        ASSERT_EQ(track->GetClipAt(i, &clip), S_OK);
+        IPtDataPropertyBag* bag = clip->GetPropertyBag();
+        EXPECT_EQ(str(bag, u"/Text/Caption"), expected[i].text);
+        EXPECT_EQ(i64(bag, u"/Time/Render/Start"), expected[i].start) << expected[i].text;
+        EXPECT_EQ(i64(bag, u"/Time/Render/Duration"), expected[i].duration) << expected[i].text;
+    }
+}
+
 TEST_F(SlideshowTest, WithoutMusicOrCaptionTheAudioAndTextTracksStayEmpty) {
     const fs::path dir = scratch("plain");
     fs::copy_file(kSamples / "Fractal.jpg", dir / "one.png.jpg");
@@ -222,6 +261,9 @@ TEST_F(SlideshowTest, WithoutMusicOrCaptionTheAudioAndTextTracksStayEmpty) {
     EXPECT_EQ(at->GetClipCount(), 0);
     EXPECT_EQ(tt->GetClipCount(), 0);
     EXPECT_EQ(b.project->GetRenderDuration(), 5 * kSec);
+    b = buildSlideshow({dir, {}, {}, 7 * kSec});
+    ASSERT_TRUE(b.project) << b.error;
+    EXPECT_EQ(b.project->GetRenderDuration(), 7 * kSec) << "pictures take the duration asked for";
 }
 
 TEST_F(SlideshowTest, RefusesWhatCannotMakeASlideshowWithAClearReason) {
@@ -246,6 +288,25 @@ TEST_F(SlideshowTest, RefusesWhatCannotMakeASlideshowWithAClearReason) {
         EXPECT_FALSE(b.project) << c.message;
         EXPECT_NE(b.error.find(c.message), std::string::npos) << b.error;
     }
+}
+
+TEST_F(SlideshowTest, AMediaFileGoneSinceItWasAddedIsNamed) {
+    const fs::path dir = scratch("gone");
+    fs::copy_file(kSamples / "Sunrise.jpg", dir / "a.jpg");
+    fs::copy_file(kSamples / "Countdown.mp4", dir / "b.mp4");
+    fs::copy_file(kSamples / "Chime.mp3", dir / "music.mp3");
+    SlideshowBuild b = buildSlideshow({dir, dir / "music.mp3", {}});
+    ASSERT_TRUE(b.project) << b.error;
+    EXPECT_EQ(projectMediaFiles(b.project.get()),
+              (std::vector<fs::path>{dir / "a.jpg", dir / "b.mp4", dir / "music.mp3"}));
+    EXPECT_EQ(missingMediaProblem(b.project.get()), "");
+
+    fs::remove(dir / "music.mp3");
+    EXPECT_EQ(missingMediaProblem(b.project.get()), "the media file '" + (dir / "music.mp3").string() + "' does not exist");
+    fs::remove(dir / "b.mp4");
+    fs::create_directory(dir / "b.mp4");
+    EXPECT_EQ(missingMediaProblem(b.project.get()), "the media file '" + (dir / "b.mp4").string() + "' is a folder")
+        << "the first problem in project order";
 }
 
 TEST(TransitionPresetTest, CycleRunsThroughTheCatalogueAndStartsAgain) {

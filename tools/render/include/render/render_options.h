@@ -1,8 +1,8 @@
 // The command line of the headless converter: what to render, where, and in which output format.
 //
 //   pictavo-render PROJECT.ptprj -o OUT.mp4 [output options]
-//   pictavo-render --slideshow FOLDER [--music FILE] [--caption TEXT] -o OUT.mp4
-//                  [--save-project P.ptprj] [output options]
+//   pictavo-render --slideshow FOLDER [--music FILE] [--caption TEXT]... -o OUT.mp4
+//                  [--picture-seconds N] [--save-project P.ptprj] [output options]
 //   pictavo-render --list-profiles
 //
 // Output options: --profile NAME, --size WxH, --fps N (0 or "source": the project's own rate),
@@ -42,8 +42,9 @@ struct RenderOptions {
     std::filesystem::path project;      // Project mode: the project file
     std::filesystem::path folder;       // Slideshow mode: the pictures and videos
     std::filesystem::path music;        // Slideshow mode, optional
-    std::string caption;                // Slideshow mode, optional (UTF-8)
+    std::vector<std::string> captions;  // Slideshow mode, optional, in order (UTF-8); --caption repeats
     std::filesystem::path saveProject;  // Slideshow mode, optional: also save the built project
+    int64_t pictureDuration = 0;        // Slideshow mode: --picture-seconds in 100-ns units; 0: default
     std::filesystem::path output;       // -o
     std::string profile;                // --profile, as given
     MediaFormat format{};               // the output format after profile and overrides

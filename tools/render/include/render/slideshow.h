@@ -1,8 +1,12 @@
 // Building a slideshow project from a folder of pictures and videos, the way the editing controls'
 // add commands build one: every picture shows for 5 seconds (the project data gives successive
 // pictures successive motion styles), every video plays whole with its sound, each clip is
-// followed by a 2-second transition from the catalogue's preset cycle, the music goes on the audio
-// track and the caption becomes a 5-second text clip at the start with the default caption look.
+// followed by a 2-second transition from the catalogue's preset cycle, and the music goes on the
+// audio track (cut to the length of the pictures and videos when it is longer, so the movie does
+// not end on black; its fade-out then closes the show). Captions become text clips with the
+// default caption look: the first starts with the first clip, further ones are spread evenly over
+// the following clips (caption k starts with clip k * clips / captions); each shows for 5 seconds
+// or until the next caption begins.
 //
 // Before calling: TavoData's schemas are loaded (LoadTavoDataInfoLib) and TavoMedia is started
 // (InitTavoMediaLib). The caller owns the returned project (closed by ProjectPtr). Thread: the one
@@ -40,7 +44,8 @@ std::string emptyProjectXml();
 struct SlideshowSpec {
     std::filesystem::path folder;
     std::filesystem::path music; // empty: no music
-    std::u16string caption;      // empty: no caption
+    std::vector<std::u16string> captions; // in order; empty texts are skipped
+    int64_t pictureDuration = 0;          // 100-ns units; 0: kPictureDuration
 };
 
 struct SlideshowBuild {
