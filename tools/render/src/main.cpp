@@ -340,8 +340,12 @@ ProjectPtr openProject(const RenderOptions& o, RunResult& failure) {
     if (!o.music.empty())
         spec.music = fs::absolute(o.music, ec);
     spec.pictureDuration = o.pictureDuration;
-    for (const std::string& caption : o.captions)
-        spec.captions.push_back(pt::toUtf16(caption));
+    for (const std::string& caption : o.captions) {
+        if (spec.caption.empty())
+            spec.caption = pt::toUtf16(caption);
+        else
+            spec.moreCaptions.push_back(pt::toUtf16(caption));
+    }
     SlideshowBuild built = buildSlideshow(spec);
     for (const std::string& warning : built.warnings)
         report(0, warning);

@@ -256,7 +256,9 @@ SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
     }
 
     std::vector<const std::u16string*> captions;
-    for (const std::u16string& c : request.captions)
+    if (!request.caption.empty())
+        captions.push_back(&request.caption);
+    for (const std::u16string& c : request.moreCaptions)
         if (!c.empty())
             captions.push_back(&c);
     const size_t clips = static_cast<size_t>(added);

@@ -91,7 +91,7 @@ protected:
 
 TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMake) {
     const fs::path dir = mediaFolder();
-    SlideshowBuild b = buildSlideshow({dir, kSamples / "Chime.mp3", {u"Our holiday"}});
+    SlideshowBuild b = buildSlideshow({dir, kSamples / "Chime.mp3", u"Our holiday"});
     ASSERT_TRUE(b.project) << b.error;
     ASSERT_EQ(b.warnings.size(), 1u);
     EXPECT_NE(b.warnings[0].find("broken.jpg"), std::string::npos) << b.warnings[0];
@@ -209,7 +209,7 @@ TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMa
 
 TEST_F(SlideshowTest, CaptionsSpreadOverTheClipsAndLongMusicEndsWithTheShow) {
     const fs::path dir = mediaFolder(); // four clips starting at 0, 3, 6 and 9.x seconds
-    SlideshowBuild b = buildSlideshow({dir, kSamples / "Promenade.mp3", {u"One", u"", u"Two", u"Three"}});
+    SlideshowBuild b = buildSlideshow({dir, kSamples / "Promenade.mp3", u"One", 0, {u"", u"Two", u"Three"}});
     ASSERT_TRUE(b.project) << b.error;
     ITavoVideoGroup* video = nullptr;
     ASSERT_EQ(b.project->GetVideoGroup(&video), S_OK);

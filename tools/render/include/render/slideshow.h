@@ -44,8 +44,9 @@ std::string emptyProjectXml();
 struct SlideshowSpec {
     std::filesystem::path folder;
     std::filesystem::path music; // empty: no music
-    std::vector<std::u16string> captions; // in order; empty texts are skipped
-    int64_t pictureDuration = 0;          // 100-ns units; 0: kPictureDuration
+    std::u16string caption;       // the first caption; empty: none
+    int64_t pictureDuration = 0;  // 100-ns units; 0: kPictureDuration
+    std::vector<std::u16string> moreCaptions{}; // captions after the first, in order; empty texts are skipped
 };
 
 struct SlideshowBuild {
