@@ -5,7 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
-#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QTimer>
 #include <QWidget>
 
 #include <filesystem>
@@ -67,17 +68,23 @@ struct Engine {
     IPictavoEngine* operator->() const { return e; }
 };
 
-// Runs the event loop until the engine's state is 0 (true) or the limit passes (false).
+// Runs the event loop until the engine's state is 0 (true) or the limit passes (false), polling the
+// state on a timer as the engine's callers do.
 inline bool waitForStop(IPictavoEngine* e, int limitMs = 120000) {
-    QElapsedTimer timer;
-    timer.start();
-    int32_t state = 2;
-    while (timer.elapsed() < limitMs) {
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        if (SUCCEEDED(e->GetState(&state)) && state == 0)
-            return true;
-    }
-    return false;
+    QEventLoop loop;
+    QTimer poll;
+    bool stopped = false;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        int32_t state = 2;
+        if (SUCCEEDED(e->GetState(&state)) && state == 0) {
+            stopped = true;
+            loop.quit();
+        }
+    });
+    QTimer::singleShot(limitMs, &loop, &QEventLoop::quit);
+    poll.start(20);
+    loop.exec();
+    return stopped;
 }
 
 inline fs::path scratch(const std::string& name) {

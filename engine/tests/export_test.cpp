@@ -239,4 +239,30 @@ TEST_F(ExportTest, UnwritableFolderFailsAndLeavesNoFile) {
     fs::permissions(locked, fs::perms::owner_all);
 }
 
+TEST_F(ExportTest, FrameRateZeroKeepsTheFirstVideoClipsRate) {
+    const fs::path dir = scratch("source-rate");
+    const fs::path media = dir / "media";
+    fs::create_directories(media);
+    fs::copy_file(kSamples / "Sunrise.jpg", media / "a-Sunrise.jpg");
+    run("ffmpeg -v error -f lavfi -i testsrc=size=160x120:rate=30:duration=3 -pix_fmt yuv420p '" +
+        (media / "b-clip.mp4").string() + "'");
+    ASSERT_TRUE(fs::exists(media / "b-clip.mp4"));
+    auto built = buildSlideshow({media, {}, {}});
+    ASSERT_TRUE(built.project) << built.error;
+    const int64_t duration = built.project->GetRenderDuration();
+    ASSERT_EQ(duration, 6 * kSec); // 5 + 3 − 2
+
+    Engine e;
+    MediaFormat format = mp4Format();
+    format.frameRate1000 = 0;
+    e->SetMediaFormat(&format);
+    e->SetProject(built.project.get());
+    const fs::path out = dir / "movie.mp4";
+    ASSERT_EQ(e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect), S_OK) << lastError(e.e);
+    ASSERT_TRUE(waitForStop(e.e));
+    EXPECT_EQ(e->GetLastError(nullptr), S_OK) << lastError(e.e);
+    EXPECT_EQ(probe(out, "stream=r_frame_rate", "-select_streams v"), "30/1\n");
+    EXPECT_EQ(probe(out, "stream=nb_read_frames", "-count_frames -select_streams v"), "180\n");
+}
+
 } // namespace
