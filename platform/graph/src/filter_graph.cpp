@@ -237,6 +237,12 @@ RefTime FilterGraph::streamTimeNow() {
         return 0;
     if (m_state == FilterState::Running)
         return std::max<RefTime>(0, m_clock->getTime() - m_runStart);
+    // Paused: a frame step moves the stream time to the frame it showed.
+    if (m_state == FilterState::Paused && m_stepper) {
+        const RefTime stepped = m_stepper->steppedTime();
+        if (stepped >= 0)
+            return stepped;
+    }
     return m_pausedStreamTime;
 }
 
@@ -275,6 +281,9 @@ HRESULT FilterGraph::run() {
         if (FAILED(hr))
             return hr;
     }
+    // Go on from the frame a step showed.
+    m_pausedStreamTime = m_clock ? streamTimeNow() : 0;
+    m_stepper = nullptr;
     m_runStart = m_clock ? m_clock->getTime() - m_pausedStreamTime : 0;
     const HRESULT hr = changeState(FilterState::Running);
     if (FAILED(hr)) {
@@ -294,6 +303,7 @@ HRESULT FilterGraph::stop() {
     getCurrentPosition(&position);
     const HRESULT hr = changeState(FilterState::Stopped);
     m_state = FilterState::Stopped;
+    m_stepper = nullptr;
     {
         std::lock_guard eventLock(m_eventMutex);
         m_counting = false;
@@ -350,6 +360,47 @@ HRESULT FilterGraph::getVolume(int32_t* volume) {
         if (auto audio = queryInterface<IBasicAudio>(e.filter.get()))
             return audio->getVolume(volume);
     return E_NOTIMPL;
+}
+
+// ---- frame stepping ----
+
+HRESULT FilterGraph::canStep(int32_t frames) {
+    if (frames < 1)
+        return E_INVALIDARG;
+    std::lock_guard lock(m_mutex);
+    HRESULT result = E_NOTIMPL;
+    for (const Entry& e : m_filters) {
+        if (auto stepper = queryInterface<IFrameStep>(e.filter.get())) {
+            const HRESULT hr = stepper->canStep(frames);
+            if (hr == S_OK)
+                return S_OK;
+            if (result == E_NOTIMPL)
+                result = FAILED(hr) ? hr : S_FALSE;
+        }
+    }
+    return result;
+}
+
+HRESULT FilterGraph::step(int32_t frames) {
+    if (frames < 1)
+        return E_INVALIDARG;
+    std::lock_guard lock(m_mutex);
+    if (m_state != FilterState::Paused)
+        return PT_E_NOT_PAUSED;
+    HRESULT result = E_NOTIMPL;
+    for (const Entry& e : m_filters) {
+        auto stepper = queryInterface<IFrameStep>(e.filter.get());
+        if (!stepper)
+            continue;
+        const HRESULT can = stepper->canStep(frames);
+        if (can == S_OK) {
+            m_stepper = stepper;
+            return stepper->step(frames);
+        }
+        if (result == E_NOTIMPL)
+            result = FAILED(can) ? can : PT_E_NOT_CONNECTED;
+    }
+    return result;
 }
 
 // ---- events ----
@@ -532,6 +583,7 @@ HRESULT FilterGraph::setPositions(const RefTime* current, uint32_t currentFlags,
         // The sources start a new segment at stream time 0.
         m_seekStart = absolute;
         m_pausedStreamTime = 0;
+        m_stepper = nullptr;
         if (m_state != FilterState::Stopped) {
             int renderers = 0;
             for (const Entry& e : m_filters)

@@ -79,6 +79,72 @@ private:
     RendererFilter* m_owner;
 };
 
+// The renderer's IFrameStep (present when the subclass enabled stepping).
+class RendererFilter::Stepper final : public IFrameStep {
+public:
+    explicit Stepper(RendererFilter* owner) : m_owner(owner) {}
+
+    HRESULT QueryInterface(const IID& iid, void** out) override {
+        if (!out)
+            return E_POINTER;
+        if (iid == IFrameStep::kIid) {
+            *out = static_cast<IFrameStep*>(this);
+            AddRef();
+            return S_OK;
+        }
+        return m_owner->QueryInterface(iid, out);
+    }
+    uint32_t AddRef() override { return m_owner->AddRef(); }
+    uint32_t Release() override { return m_owner->Release(); }
+
+    HRESULT canStep(int32_t frames) override {
+        if (frames < 1)
+            return E_INVALIDARG;
+        RendererInputPin* pin = m_owner->inputPin(m_owner->m_stepPin);
+        return pin && pin->isConnected() ? S_OK : S_FALSE;
+    }
+    HRESULT step(int32_t frames) override {
+        if (frames < 1)
+            return E_INVALIDARG;
+        std::lock_guard filterLock(m_owner->m_filterLock);
+        if (m_owner->m_state.load() != FilterState::Paused)
+            return PT_E_NOT_PAUSED;
+        RendererInputPin* pin = m_owner->inputPin(m_owner->m_stepPin);
+        if (!pin || !pin->isConnected())
+            return PT_E_NOT_CONNECTED;
+        {
+            std::lock_guard lock(m_owner->m_stateMutex);
+            if (!pin->hasEnded()) {
+                m_owner->m_stepRemaining = frames;
+                m_owner->m_stateCv.notify_all();
+                return S_OK;
+            }
+            m_owner->m_stepRemaining = 0;
+        }
+        // Nothing left to show: the step ends at once.
+        m_owner->reportStepEnd(true);
+        return S_FALSE;
+    }
+    HRESULT cancelStep() override {
+        bool cancelled = false;
+        {
+            std::lock_guard lock(m_owner->m_stateMutex);
+            cancelled = m_owner->cancelStepLocked();
+        }
+        if (!cancelled)
+            return S_FALSE;
+        m_owner->reportStepEnd(true);
+        return S_OK;
+    }
+    RefTime steppedTime() override {
+        std::lock_guard lock(m_owner->m_stateMutex);
+        return m_owner->m_steppedTime;
+    }
+
+private:
+    RendererFilter* m_owner;
+};
+
 // ---- RendererInputPin ----
 
 RendererInputPin::RendererInputPin(RendererFilter* filter, std::u16string name)
@@ -97,12 +163,16 @@ HRESULT RendererInputPin::receive(Sample* sample) {
     HRESULT hr = checkStreaming();
     if (hr != S_OK)
         return hr;
-    hr = m_renderer->waitForRenderTime(this, sample);
+    bool stepped = false;
+    hr = m_renderer->waitForRenderTime(this, sample, &stepped);
     if (hr != S_OK)
         return hr;
     hr = m_renderer->renderSample(this, sample);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
         m_renderer->registerPosition(this, sample);
+        if (stepped && hr == S_OK)
+            m_renderer->stepRendered(sample);
+    }
     return hr;
 }
 
@@ -111,22 +181,34 @@ HRESULT RendererInputPin::endOfStream() {
     const HRESULT hr = checkStreaming();
     if (hr != S_OK)
         return hr == S_FALSE ? S_OK : hr; // ignored while flushing or when already ended
+    bool stepCancelled = false;
     {
         std::lock_guard stateLock(m_renderer->m_stateMutex);
         m_ended = true;
+        if (m_index == m_renderer->m_stepPin)
+            stepCancelled = m_renderer->cancelStepLocked(); // no frame is left to step to
     }
+    if (stepCancelled)
+        m_renderer->reportStepEnd(true);
     m_renderer->onEndOfStream(this);
     m_renderer->checkCompletion();
     return S_OK;
 }
 
 HRESULT RendererInputPin::beginFlush() {
+    bool stepCancelled = false;
     {
         std::lock_guard stateLock(m_renderer->m_stateMutex);
         m_flushing = true;
         m_renderer->m_completeSent = false;
+        if (m_index == m_renderer->m_stepPin) {
+            stepCancelled = m_renderer->cancelStepLocked();
+            m_renderer->m_steppedTime = -1;
+        }
     }
     m_renderer->m_stateCv.notify_all();
+    if (stepCancelled)
+        m_renderer->reportStepEnd(true);
     m_renderer->onBeginFlush(this);
     return S_OK;
 }
@@ -148,6 +230,8 @@ HRESULT RendererInputPin::newSegment(RefTime start, RefTime stop, double rate) {
         std::lock_guard stateLock(m_renderer->m_stateMutex);
         if (m_renderer->upstreamSeekingPin() == this)
             m_renderer->m_lastPosition = -1;
+        if (m_index == m_renderer->m_stepPin)
+            m_renderer->m_steppedTime = -1;
     }
     m_renderer->onNewSegment(this, start, stop, rate);
     return S_OK;
@@ -155,7 +239,8 @@ HRESULT RendererInputPin::newSegment(RefTime start, RefTime stop, double rate) {
 
 // ---- RendererFilter ----
 
-RendererFilter::RendererFilter(const CLSID& clsid) : BaseFilter(clsid), m_position(std::make_unique<Position>(this)) {}
+RendererFilter::RendererFilter(const CLSID& clsid)
+    : BaseFilter(clsid), m_position(std::make_unique<Position>(this)), m_stepper(std::make_unique<Stepper>(this)) {}
 
 RendererFilter::~RendererFilter() = default;
 
@@ -176,12 +261,17 @@ HRESULT RendererFilter::stop() {
     std::lock_guard lock(m_filterLock);
     if (m_state == FilterState::Stopped)
         return S_OK;
+    bool stepCancelled = false;
     {
         std::lock_guard stateLock(m_stateMutex);
         m_state = FilterState::Stopped;
         m_completeSent = false;
+        stepCancelled = cancelStepLocked();
+        m_steppedTime = -1;
     }
     m_stateCv.notify_all();
+    if (stepCancelled)
+        reportStepEnd(true);
     // Wait for receives in progress to leave (they were just released) before the pins go inactive,
     // so a subclass may tear down after stop() without a streaming thread still inside.
     for (int32_t i = 0; i < pinCount(); ++i) {
@@ -200,6 +290,7 @@ HRESULT RendererFilter::pause() {
     {
         std::lock_guard stateLock(m_stateMutex);
         m_state = FilterState::Paused;
+        m_steppedTime = -1;
         for (int32_t i = 0; i < pinCount(); ++i)
             inputPin(i)->m_prerolled = false;
     }
@@ -214,19 +305,23 @@ HRESULT RendererFilter::run(RefTime start) {
         if (FAILED(hr))
             return hr;
     }
+    bool stepCancelled = false;
     {
         std::lock_guard stateLock(m_stateMutex);
         m_runStart = start;
         m_state = FilterState::Running;
+        stepCancelled = cancelStepLocked();
     }
     m_stateCv.notify_all();
+    if (stepCancelled)
+        reportStepEnd(true);
     checkCompletion();
     return S_OK;
 }
 
 bool RendererFilter::isPausedNow() { return m_state.load() == FilterState::Paused; }
 
-HRESULT RendererFilter::waitForRenderTime(RendererInputPin* pin, Sample* sample) {
+HRESULT RendererFilter::waitForRenderTime(RendererInputPin* pin, Sample* sample, bool* stepped) {
     std::unique_lock lock(m_stateMutex);
     for (;;) {
         const FilterState state = m_state.load();
@@ -237,6 +332,10 @@ HRESULT RendererFilter::waitForRenderTime(RendererInputPin* pin, Sample* sample)
                 pin->m_prerolled = true;
                 return S_OK;
             }
+            if (m_canStep && pin->m_index == m_stepPin && m_stepRemaining > 0) {
+                *stepped = true;
+                return S_OK;
+            }
             m_stateCv.wait(lock);
             continue;
         }
@@ -244,7 +343,7 @@ HRESULT RendererFilter::waitForRenderTime(RendererInputPin* pin, Sample* sample)
         RefTime start = 0, stop = 0;
         if (!clk || FAILED(sample->getTime(&start, &stop)))
             return S_OK;
-        const RefTime due = m_runStart.load() + start;
+        const RefTime due = m_runStart.load() + start - m_renderLead.load();
         const RefTime now = clk->getTime();
         if (now >= due)
             return S_OK;
@@ -278,6 +377,37 @@ void RendererFilter::wakeWaiters() {
         ++m_wakeGeneration;
     }
     m_stateCv.notify_all();
+}
+
+void RendererFilter::stepRendered(Sample* sample) {
+    RefTime start = 0, stop = 0;
+    const bool timed = SUCCEEDED(sample->getTime(&start, &stop));
+    bool done = false;
+    {
+        std::lock_guard lock(m_stateMutex);
+        if (m_stepRemaining <= 0)
+            return; // cancelled meanwhile
+        if (timed)
+            m_steppedTime = start;
+        done = --m_stepRemaining == 0;
+    }
+    if (done)
+        reportStepEnd(false);
+}
+
+bool RendererFilter::cancelStepLocked() {
+    const bool inProgress = m_stepRemaining > 0;
+    m_stepRemaining = 0;
+    return inProgress;
+}
+
+void RendererFilter::reportStepEnd(bool cancelled) {
+    RefTime shown = -1;
+    {
+        std::lock_guard lock(m_stateMutex);
+        shown = m_steppedTime;
+    }
+    notifyEvent(EC_STEP_COMPLETE, cancelled ? 1 : 0, shown);
 }
 
 void RendererFilter::checkCompletion() {
@@ -321,6 +451,11 @@ void RendererFilter::registerPosition(RendererInputPin* pin, Sample* sample) {
 HRESULT RendererFilter::queryExtraInterface(const IID& iid, void** out) {
     if (iid == IMediaSeeking::kIid) {
         *out = static_cast<IMediaSeeking*>(m_position.get());
+        AddRef();
+        return S_OK;
+    }
+    if (iid == IFrameStep::kIid && m_canStep) {
+        *out = static_cast<IFrameStep*>(m_stepper.get());
         AddRef();
         return S_OK;
     }

@@ -80,6 +80,16 @@ public:
     HRESULT setVolume(int32_t volume);
     HRESULT getVolume(int32_t* volume);
 
+    // Frame stepping through a renderer that can step (IFrameStep, the video renderer).
+    // canStep: S_OK when such a renderer is connected; S_FALSE when there is one but none can step
+    // now; E_NOTIMPL when the graph has none; E_INVALIDARG for frames < 1.
+    HRESULT canStep(int32_t frames);
+    // Paused only (PT_E_NOT_PAUSED otherwise): lets the next `frames` video frames through the
+    // stepping renderer, which then holds again; EC_STEP_COMPLETE is queued when done. Returns at
+    // once. While paused the position then is that of the last stepped frame (its start), and a
+    // later run goes on from there. The errors of canStep when no renderer can step.
+    HRESULT step(int32_t frames);
+
     // Takes the oldest event, waiting up to timeoutMs (0: do not wait; negative: wait for ever).
     // E_ABORT when none came. Any thread.
     HRESULT getEvent(GraphEvent* event, int32_t timeoutMs);
@@ -138,6 +148,7 @@ private:
     bool m_completeQueued = false;
     bool m_counting = false;
     std::shared_ptr<detail::NotifyTarget> m_notify;
+    ComPtr<IFrameStep> m_stepper; // the renderer stepped during this pause, if any
 };
 
 } // namespace pt

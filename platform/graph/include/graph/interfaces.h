@@ -20,6 +20,10 @@
 constexpr int32_t EC_COMPLETE = 0x01;
 constexpr int32_t EC_USERABORT = 0x02;  // the user ended playback
 constexpr int32_t EC_ERRORABORT = 0x03; // streaming stopped on an error; param1 the HRESULT
+// EC_STEP_COMPLETE: a frame step (IFrameStep::step) ended; param1 0 when every frame was shown, 1
+// when the step was cancelled (run, stop, seek, end of stream); param2 the stream time (sample
+// start) of the last frame the step showed, −1 when it showed none.
+constexpr int32_t EC_STEP_COMPLETE = 0x24;
 
 namespace pt {
 
@@ -181,6 +185,29 @@ struct PT_EXPORT IBasicAudio : IUnknown {
 
 protected:
     ~IBasicAudio() = default;
+};
+
+// Frame stepping of a renderer: while the graph is paused, let a number of frames through one
+// after another and hold again. Answered by renderers that can step (the video renderer).
+// Application thread.
+struct PT_EXPORT IFrameStep : IUnknown {
+    static constexpr IID kIid = PT_GUID(0x7B1E4C52, 0x9D0A, 0x4F3B, 0x8E, 0x61, 0x2C, 0x55, 0xA9, 0x13, 0x70, 0xDE);
+
+    // S_OK when the renderer can step `frames` frames (its stepping input is connected), S_FALSE
+    // when it cannot now; E_INVALIDARG for frames < 1.
+    virtual HRESULT canStep(int32_t frames) = 0;
+    // Paused only (PT_E_NOT_PAUSED otherwise): shows the next `frames` frames one after another,
+    // then holds again and sends EC_STEP_COMPLETE. Returns at once; a step in progress is replaced.
+    // S_FALSE (and EC_STEP_COMPLETE, cancelled) when the input has already ended.
+    virtual HRESULT step(int32_t frames) = 0;
+    // Ends a step in progress (EC_STEP_COMPLETE, cancelled). S_FALSE when none was in progress.
+    virtual HRESULT cancelStep() = 0;
+    // The stream time (sample start) of the last frame shown by a step since the filter paused,
+    // sought or started a new segment; −1 when none. Any thread.
+    virtual RefTime steppedTime() = 0;
+
+protected:
+    ~IFrameStep() = default;
 };
 
 } // namespace pt

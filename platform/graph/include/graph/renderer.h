@@ -13,6 +13,11 @@
 // position pin; everything else is passed upstream through it (or through the first connected
 // input when that pin is not connected).
 //
+// A renderer that enables frame stepping (setFrameStepping) also answers IFrameStep: while paused,
+// a step lets the next frames of its stepping input pass step 2 one after another (rendered at once,
+// without waiting for the clock), then holds again and sends EC_STEP_COMPLETE. Run, stop, a flush
+// or the end of that input cancel a step in progress (EC_STEP_COMPLETE with param1 1).
+//
 // Threads: receive, endOfStream and renderSample on streaming threads (one per input); state
 // changes, flushes and seeking on the application thread. Stop and flush release every thread
 // waiting in steps 2 and 3 and in waitUntil, so no stop can hang in a renderer.
@@ -82,6 +87,14 @@ protected:
     // Show the first sample that arrives during a pause (a video renderer's still picture) instead
     // of holding it back until run.
     void setPrerollWhilePaused(bool on) { m_prerollWhilePaused = on; }
+    // Answer IFrameStep, stepping the samples of input `pinIndex`. Before the filter joins a graph.
+    void setFrameStepping(bool on, int32_t pinIndex = 0) {
+        m_canStep = on;
+        m_stepPin = pinIndex;
+    }
+    // Render samples up to `lead` before their start time is due (a sound device's buffer wants its
+    // data early). Any thread; takes effect with the next sample.
+    void setRenderLead(RefTime lead) { m_renderLead = lead; }
 
     // What the pins accept and offer. Any thread that connects (application thread).
     virtual HRESULT checkMediaType(RendererInputPin* pin, const MediaType& type) = 0;
@@ -100,8 +113,14 @@ protected:
 private:
     friend class RendererInputPin;
     class Position;
+    class Stepper;
 
-    HRESULT waitForRenderTime(RendererInputPin* pin, Sample* sample);
+    // *stepped tells whether the sample passes as part of a frame step.
+    HRESULT waitForRenderTime(RendererInputPin* pin, Sample* sample, bool* stepped);
+    void stepRendered(Sample* sample);
+    // Ends a step in progress; true when there was one (the caller then reports it). m_stateMutex held.
+    bool cancelStepLocked();
+    void reportStepEnd(bool cancelled);
     void checkCompletion();
     void registerPosition(RendererInputPin* pin, Sample* sample);
     IPin* upstreamSeekingPin();
@@ -115,6 +134,13 @@ private:
     int32_t m_inputCount = 0;
     std::unique_ptr<Position> m_position;
     RefTime m_lastPosition = -1; // media time of the last rendered sample's end, -1: none
+    std::atomic<RefTime> m_renderLead{0};
+
+    std::unique_ptr<Stepper> m_stepper;
+    bool m_canStep = false;
+    int32_t m_stepPin = 0;
+    int32_t m_stepRemaining = 0; // frames the step in progress still lets through (m_stateMutex)
+    RefTime m_steppedTime = -1;  // stream time of the last stepped frame (m_stateMutex)
 };
 
 } // namespace pt
