@@ -1,6 +1,7 @@
 // Media types and their format blocks; samples and allocators.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <thread>
 
 #include "graph/media_type.h"
@@ -139,14 +140,19 @@ TEST(Allocator, BlockingGetIsReleasedByAFreedBufferDecommitAndAbort) {
     waiter.join();
     EXPECT_EQ(got, S_OK);
 
-    // Released by abortWaits with E_ABORT; later calls wait normally again.
+    // Released by abortWaits with E_ABORT; later calls wait normally again. abortWaits releases
+    // only the threads already waiting, so it is repeated until the waiter, once it waits, is out.
     ASSERT_EQ(a->getBuffer(held), S_OK);
+    std::atomic<bool> out{false};
     std::thread aborted([&] {
         pt::ComPtr<pt::Sample> s;
         got = a->getBuffer(s);
+        out = true;
     });
-    std::this_thread::sleep_for(20ms);
-    a->abortWaits();
+    while (!out) {
+        a->abortWaits();
+        std::this_thread::sleep_for(5ms);
+    }
     aborted.join();
     EXPECT_EQ(got, E_ABORT);
 

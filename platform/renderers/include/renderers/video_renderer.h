@@ -16,8 +16,8 @@
 // so a slow machine still sees pictures). While paused the first frame is shown as a still picture;
 // the renderer steps frames (IFrameStep, see graph/renderer.h).
 //
-// Threads: setClippingWindow, setVideoPosition, repaintVideo and displayModeChanged on the GUI
-// thread (the application thread that owns the window). lastFrame, framesRendered, framesDropped
+// Threads: setClippingWindow, setVideoPosition, getVideoPosition, repaintVideo and
+// displayModeChanged on the GUI thread (the application thread that owns the window). lastFrame, framesRendered, framesDropped
 // and nativeVideoSize from any thread. The renderer may be released on any thread.
 #pragma once
 
