@@ -127,11 +127,22 @@ TEST(FrameStep, EachStepShowsTheNextFrameAndMovesThePositionByOneFrame) {
         EXPECT_EQ(c.position(), k * kFrame);
     }
 
+    // A step of two frames shows exactly two.
+    ASSERT_EQ(c.graph->step(2), S_OK);
+    GraphEvent done;
+    ASSERT_TRUE(rtest::waitEvent(c.graph.get(), EC_STEP_COMPLETE, &done));
+    EXPECT_EQ(done.param2, 5 * kFrame);
+    auto shown = c.renderer->shown();
+    ASSERT_EQ(shown.size(), 6u);
+    EXPECT_EQ(shown[4].frame, 4);
+    EXPECT_EQ(shown[5].frame, 5);
+    EXPECT_EQ(c.position(), 5 * kFrame);
+
     // Running again goes on from the stepped frame, and a running graph refuses to step.
     ASSERT_EQ(c.graph->run(), S_OK);
-    ASSERT_TRUE(c.renderer->waitShown(5));
-    EXPECT_EQ(c.renderer->shown()[4].frame, 4);
-    EXPECT_GE(c.position(), 3 * kFrame);
+    ASSERT_TRUE(c.renderer->waitShown(7));
+    EXPECT_EQ(c.renderer->shown()[6].frame, 6);
+    EXPECT_GE(c.position(), 5 * kFrame);
     EXPECT_EQ(c.graph->step(1), PT_E_NOT_PAUSED);
 
     // Paused again, a frame is held in the renderer: stopping must not wait for it.
