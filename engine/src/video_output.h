@@ -16,8 +16,8 @@ namespace pt::engine {
 
 class VideoOutput {
 public:
-    // A video renderer added to the graph as "VMR", clipped to parent and placed at destination
-    // (source rectangle optional). Null when no renderer can be created.
+    // A video renderer clipped to parent and placed at destination (source rectangle optional),
+    // added to the graph as "VMR" when graph is not null. Null when no renderer can be created.
     static std::unique_ptr<VideoOutput> create(FilterGraph* graph, QWidget* parent, const Rect* source,
                                                const Rect* destination);
     virtual ~VideoOutput() = default;
