@@ -237,6 +237,10 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
         setError(E_FAIL, missing);
         return E_FAIL;
     }
+    if (project->GetRenderDuration() <= 0) {
+        setError(E_FAIL, "the project is empty: there is nothing to export");
+        return E_FAIL;
+    }
     m_outputPath = outputPath;
     PtBuildSource source;
     source.mode = 1;

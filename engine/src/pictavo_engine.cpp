@@ -167,10 +167,8 @@ public:
 
     HRESULT StepFrame() override {
         HRESULT hr = m_player.CanStep();
-        if (FAILED(hr))
-            return hr;
         if (hr != S_OK)
-            return E_FAIL;
+            return hr; // a failure, or S_FALSE: no frame can be stepped now
         if (m_player.state() != 1) {
             hr = m_player.PlayPause();
             if (FAILED(hr))

@@ -82,6 +82,11 @@ TEST(EngineApi, ExportChecksItsArgumentsInOrder) {
     EXPECT_EQ(e->Export(u"/tmp/x.mp4", 1, &window, nullptr, nullptr), E_INVALIDARG);
     EXPECT_EQ(e->Export(u"/tmp/x.mp4", 0, &window, nullptr, &rect), E_FAIL); // no source
 
+    // An empty project has nothing to export.
+    ASSERT_EQ(e->SetProject(project), S_OK);
+    EXPECT_EQ(e->Export(u"/tmp/x.mp4", 0, &window, nullptr, &rect), E_FAIL);
+    EXPECT_NE(lastError(e.e).find("empty"), std::string::npos) << lastError(e.e);
+
     // A clip source cannot be exported, and nothing is built for it.
     ITavoTextGroup* text = nullptr;
     ITavoTextClip* clip = nullptr;
