@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstdio>
 #include <filesystem>
+#include <vector>
 
 #include "component/dispatch.h"
 #include "component/registry.h"
@@ -116,6 +117,45 @@ int64_t bagInt64(IPtDataPropertyBag* bag, const char16_t* path) {
     return bag && SUCCEEDED(bag->GetInt64(path, &v)) ? v : 0;
 }
 
+std::string bagFile(IPtDataPropertyBag* bag) {
+    const char16_t* file = nullptr;
+    return bag && SUCCEEDED(bag->GetString(u"/Source/File", &file)) && file ? pt::toUtf8(file) : std::string();
+}
+
+// The media file of the project's clip whose source starts at `start` on a timeline built over the
+// window beginning at windowStart; empty when no clip with a file starts there. A file that can no
+// longer be opened is preferred, since that is what a failing source most likely met.
+std::string fileStartingAt(ITavoProject* project, int64_t windowStart, int64_t start) {
+    std::vector<std::string> found;
+    auto consider = [&](IPtDataPropertyBag* bag) {
+        if (std::max(bagInt64(bag, u"/Time/Render/Start"), windowStart) - windowStart == start)
+            if (std::string file = bagFile(bag); !file.empty())
+                found.push_back(std::move(file));
+    };
+    ITavoVideoGroup* video = nullptr;
+    ITavoVideoTrack* videoTrack = nullptr;
+    if (SUCCEEDED(project->GetVideoGroup(&video)) && video && SUCCEEDED(video->ResetTrackEnum()) &&
+        video->NextTrack(&videoTrack) == S_OK && videoTrack) {
+        videoTrack->ResetClipEnum();
+        ITavoVideoClip* clip = nullptr;
+        while (videoTrack->NextClip(&clip) == S_OK && clip)
+            consider(clip->GetPropertyBag());
+    }
+    ITavoAudioGroup* audio = nullptr;
+    ITavoAudioTrack* audioTrack = nullptr;
+    if (SUCCEEDED(project->GetAudioGroup(&audio)) && audio && SUCCEEDED(audio->ResetTrackEnum()) &&
+        audio->NextTrack(&audioTrack) == S_OK && audioTrack) {
+        audioTrack->ResetClipEnum();
+        ITavoAudioClip* clip = nullptr;
+        while (audioTrack->NextClip(&clip) == S_OK && clip)
+            consider(clip->GetPropertyBag());
+    }
+    for (const std::string& file : found)
+        if (::access(file.c_str(), R_OK) != 0)
+            return file;
+    return found.empty() ? std::string() : found.front();
+}
+
 } // namespace
 
 CPtDESPlayer::CPtDESPlayer() : m_format(DefaultMediaFormat()), m_resolved(DefaultMediaFormat()) {}
@@ -157,6 +197,10 @@ HRESULT CPtDESPlayer::buildTimeline(const PtBuildSource& s, bool preview) {
         return E_OUTOFMEMORY;
     m_hasVideo = true;
     m_hasAudio = true;
+    m_project = s.mode == 1 ? s.project : nullptr;
+    m_clipFile = s.mode == 2   ? bagFile(s.videoClip->GetPropertyBag())
+                 : s.mode == 5 ? bagFile(s.audioClip->GetPropertyBag())
+                               : std::string();
     switch (s.mode) {
     case 1:
         m_start = s.project->GetRenderStart();
@@ -391,6 +435,9 @@ void CPtDESPlayer::onGraphEvents() {
             m_sourceErrorsSeen = log.size();
             if (why.empty())
                 why = "a clip at " + std::to_string(double(event.param2) / 1e7) + " s cannot be played";
+            const std::string file = m_project ? fileStartingAt(m_project, m_start, event.param2) : m_clipFile;
+            if (!file.empty())
+                why = "'" + file + "' cannot be played: " + why;
             setError(HRESULT(event.param1), why);
             break;
         }
@@ -421,6 +468,7 @@ HRESULT CPtDESPlayer::Teardown() {
     m_notify.reset();
     m_fileRenderer = nullptr;
     m_graph = nullptr;
+    m_project = nullptr;
     m_hasVideo = m_hasAudio = false;
     return S_OK;
 }

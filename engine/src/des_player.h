@@ -122,6 +122,8 @@ private:
     bool m_hasVideo = false;
     bool m_hasAudio = false;
     std::u16string m_outputPath;
+    ITavoProject* m_project = nullptr; // what was built, to name the file of a failing source
+    std::string m_clipFile;
     size_t m_sourceErrorsSeen = 0;
 
     HRESULT m_error = S_OK;

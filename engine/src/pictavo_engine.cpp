@@ -248,8 +248,10 @@ fs::path applicationFolder() {
     return ec ? fs::path() : lib.parent_path().parent_path();
 }
 
-// Makes sure the four filters can be created: a filter whose registration is missing, or points at
-// a module that is gone, is registered from the application folder.
+// Makes sure the four filters are created from the modules beside this library (the application
+// folder), as the desktop application registers them at start-up: a registration that is missing or
+// names another module is replaced. A filter module built for another copy of the application need
+// not match this one's graph layer.
 void registerFilters() {
     const fs::path app = applicationFolder();
     if (app.empty())
@@ -262,13 +264,14 @@ void registerFilters() {
                    {CLSID_TavoAudioSource, kAudioSourceModule},
                    {CLSID_TavoFileRenderer, kFileRendererModule}};
     for (const auto& f : filters) {
-        const auto reg = pt::findClass(f.clsid);
-        std::error_code ec;
-        if (reg && fs::exists(reg->modulePath, ec))
-            continue;
         const fs::path module = app / f.module;
-        if (fs::exists(module, ec))
-            pt::registerServerModule(module.string());
+        std::error_code ec;
+        if (!fs::exists(module, ec))
+            continue;
+        const auto reg = pt::findClass(f.clsid);
+        if (reg && fs::equivalent(reg->modulePath, module, ec))
+            continue;
+        pt::registerServerModule(module.string());
     }
 }
 

@@ -265,4 +265,22 @@ TEST_F(ExportTest, FrameRateZeroKeepsTheFirstVideoClipsRate) {
     EXPECT_EQ(probe(out, "stream=nb_read_frames", "-count_frames -select_streams v"), "180\n");
 }
 
+TEST_F(ExportTest, AClipThatFailsWhileExportingIsReported) {
+    const fs::path dir = scratch("vanishing");
+    ProjectPtr project = makeProject(dir);
+    ASSERT_TRUE(project);
+    Engine e;
+    const MediaFormat format = mp4Format();
+    e->SetMediaFormat(&format);
+    e->SetProject(project.get());
+    const fs::path out = dir / "movie.mp4";
+    ASSERT_EQ(e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect), S_OK) << lastError(e.e);
+    // The video clip starts at 6 s; its file goes away after the check, before it is opened.
+    fs::remove(dir / "media" / "c-Countdown.mp4");
+    ASSERT_TRUE(waitForStop(e.e));
+    EXPECT_TRUE(FAILED(e->GetLastError(nullptr)));
+    const std::string why = lastError(e.e);
+    EXPECT_NE(why.find("c-Countdown.mp4"), std::string::npos) << why;
+}
+
 } // namespace
