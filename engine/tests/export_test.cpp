@@ -1,6 +1,9 @@
 // Exports through the engine end to end: a small project becomes an MP4 file whose length, streams,
 // pictures and sound are checked with the ffmpeg tools; failing exports say why and leave no file.
+#include <sys/resource.h>
 #include <sys/stat.h>
+
+#include <csignal>
 
 #include <QImage>
 
@@ -281,6 +284,37 @@ TEST_F(ExportTest, AClipThatFailsWhileExportingIsReported) {
     EXPECT_TRUE(FAILED(e->GetLastError(nullptr)));
     const std::string why = lastError(e.e);
     EXPECT_NE(why.find("c-Countdown.mp4"), std::string::npos) << why;
+}
+
+TEST_F(ExportTest, AWriteFailureStopsTheExportAndLeavesNoFile) {
+    const fs::path dir = scratch("write-failure");
+    ProjectPtr project = makeProject(dir);
+    ASSERT_TRUE(project);
+    Engine e;
+    const MediaFormat format = mp4Format();
+    e->SetMediaFormat(&format);
+    e->SetProject(project.get());
+    const fs::path out = dir / "movie.mp4";
+    // Files of this process may not grow beyond 64 KB: the movie's writes fail part way.
+    struct rlimit old {};
+    ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &old), 0);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64 * 1024;
+    ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
+    const HRESULT hr = e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect);
+    const bool stopped = SUCCEEDED(hr) && waitForStop(e.e);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    ASSERT_EQ(hr, S_OK) << lastError(e.e);
+    ASSERT_TRUE(stopped);
+    EXPECT_TRUE(FAILED(e->GetLastError(nullptr)));
+    const std::string why = lastError(e.e);
+    EXPECT_NE(why.find(out.string()), std::string::npos) << why;
+    int64_t pos = 0, length = 0;
+    ASSERT_EQ(e->GetPosition(&pos, &length), S_OK) << "the graph stays until Stop";
+    EXPECT_LT(pos, length) << "stopped before the end";
+    EXPECT_FALSE(fs::exists(out));
 }
 
 } // namespace
