@@ -242,4 +242,26 @@ TEST_F(PreviewTest, ExportShowingThePictureFeedsTheFileFirst) {
     EXPECT_FALSE(plain.hasGraph());
 }
 
+TEST_F(PreviewTest, BuildingAgainReplacesThePlayingGraphAndStopEndsIt) {
+    Engine e;
+    ASSERT_EQ(e->SetProject(s_project), S_OK);
+    ASSERT_EQ(e->Build(&window, nullptr, &rect), S_OK);
+    ASSERT_EQ(e->Seek(3 * kSec), S_OK);
+    ASSERT_EQ(e->SetVideoClip(videoClip(0)), S_OK);
+    ASSERT_EQ(e->Build(&window, nullptr, &rect), S_OK);
+    int64_t pos = 0, length = 0;
+    ASSERT_EQ(e->GetPosition(&pos, &length), S_OK);
+    EXPECT_EQ(length, 5 * kSec) << "the picture clip's own length";
+    EXPECT_LT(pos, 3 * kSec) << "a new graph starts from the beginning";
+    ASSERT_EQ(e->PlayPause(), S_OK);
+    int32_t state = -1;
+    e->GetState(&state);
+    EXPECT_EQ(state, 1);
+    ASSERT_EQ(e->Stop(), S_OK);
+    e->GetState(&state);
+    EXPECT_EQ(state, 0);
+    EXPECT_EQ(e->GetPosition(&pos, &length), E_FAIL);
+    EXPECT_EQ(e->RepaintVideo(&window, nullptr), E_FAIL) << "no renderer without a graph";
+}
+
 } // namespace
