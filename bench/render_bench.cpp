@@ -6,7 +6,7 @@
 //                the codec engine's libx264 settings: default preset, the same bit rate, yuv420p
 //   filter graph ffmpeg building an equivalent slideshow itself (zoompan, xfade, drawtext, amix)
 //   memory       peak resident memory of a 200-picture show against the 12-picture one (both with
-//                4-second pictures, encoded with MPEG-4 Part 2 at 1280 x 720 so the run stays short)
+//                4-second pictures, encoded with MPEG-4 Part 2 at 640 x 360 so the run stays short)
 // Targets: pictavo-render within 1.15x of the floor; the 200-picture peak within 10% of the
 // 12-picture one. Fixtures are made with the ffmpeg tool in build/bench/render-bench (kept between
 // runs; the raw frames are removed after use).
@@ -277,7 +277,7 @@ int main(int argc, char** argv) {
     }
     auto memoryRun = [&](const fs::path& folder, const char* log) {
         return run({kRender, "--slideshow", folder.string(), "--music", music.string(), "--caption", "Memory",
-                    "--picture-seconds", "4", "--vcodec", "mpeg4", "--vbitrate", "4000k", "-q", "-o",
+                    "--picture-seconds", "4", "--size", "640x360", "--vcodec", "mpeg4", "--vbitrate", "2000k", "-q", "-o",
                     (kFolder / "memory.mp4").string()},
                    "/dev/null", (kFolder / log).string());
     };
@@ -296,6 +296,9 @@ int main(int argc, char** argv) {
     else
         std::printf("  ffmpeg filter-graph slideshow failed: %s\n", text(kFolder / "graph.log").c_str());
     std::printf("  pictavo-render / floor        %.2fx (target <= 1.15x) %s\n", ratio, ratio <= 1.15 ? "met" : "MISSED");
+    // On a shared machine the wall clock depends on what else runs; the processor time does not.
+    std::printf("  processor time / floor's      %.2fx (what the picture work adds to the encoder's own work)\n",
+                floor.cpu > 0 ? render.cpu / floor.cpu : 0.0);
     if (graph.ok)
         std::printf("  pictavo-render / ffmpeg graph %.2fx (target < 1.00x) %s\n", render.wall / graph.wall,
                     render.wall < graph.wall ? "met" : "MISSED");
