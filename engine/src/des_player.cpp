@@ -25,6 +25,8 @@ using pt::ComPtr;
 
 namespace {
 
+constexpr int64_t kExportLookAhead = 3 * 10'000'000;
+
 std::string hex(HRESULT hr) {
     char buf[16];
     std::snprintf(buf, sizeof buf, "0x%08" PRIX32, static_cast<uint32_t>(hr));
@@ -306,6 +308,10 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
     hr = connectFrontEnd();
     if (FAILED(hr))
         return fail(hr, "the project's timeline cannot be rendered (" + hex(hr) + ")");
+    // An export runs faster than real time, so a second of timeline passes in well under a second:
+    // too little for a large picture's source to decode before its first frame is due, and the
+    // encoder would wait for it. Sources of an export start three seconds of timeline ahead.
+    m_renderEngine->SetLookAhead(kExportLookAhead);
 
     if (showVideo && m_hasVideo) {
         m_video = pt::engine::VideoOutput::create(m_graph.get(), parent, sourceRect, destination);
