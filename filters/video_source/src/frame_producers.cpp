@@ -76,6 +76,10 @@ bool CPtImageDecoder::open(ITavoVideoClip* clip) {
         return true;
     if (!clip)
         return false;
+    // Only the clip's settings are read here, on the thread that sets the filter's properties (the
+    // render engine's group worker). Decoding and preparing the picture, which takes a good part of
+    // a second for a large photo, is left to this source's own streaming thread (the first fill),
+    // so it never holds up the frames of the other clips.
     IPtDataPropertyBag* bag = clip->GetPropertyBag();
     const char16_t* file = nullptr;
     if (bag) {
@@ -83,19 +87,29 @@ bool CPtImageDecoder::open(ITavoVideoClip* clip) {
         bag->GetInt64(u"/Time/Render/Duration", &m_renderDuration);
         bag->GetULong(u"/Motion/Style", &m_motionStyle);
     }
-    const CropFractions crop = readCrop(bag);
+    m_file = file ? std::u16string(file) : std::u16string();
+    m_hasFile = file != nullptr;
+    m_crop = readCrop(bag);
+    m_effects = readVisualEffects(bag);
+    m_loaded = false;
+    m_opened = true;
+    return true;
+}
 
+void CPtImageDecoder::load() {
+    if (m_loaded)
+        return;
+    m_loaded = true;
     // A picture that cannot be loaded leaves the producer without a picture: black frames.
     im::Bitmap working;
-    if (!file || FAILED(im::Bitmap::load(std::u16string_view(file), working)) || working.isNull()) {
-        m_opened = true;
-        return true;
-    }
-    applyVisualEffects(working, readVisualEffects(bag), noiseSeedNow());
+    if (!m_hasFile || FAILED(im::Bitmap::load(std::u16string_view(m_file), working)) || working.isNull())
+        return;
+    applyVisualEffects(working, m_effects, noiseSeedNow());
     working.rotateFlip(im::RotateFlip::Rotate180FlipX); // rows bottom-up from here on
 
     // The crop is measured on the picture as it is now, so that a quarter turn (which swaps width
     // and height) never makes the rectangle reach outside it.
+    const CropFractions crop = m_crop;
     int32_t cropW = 0, cropH = 0;
     croppedSize(crop, working.width(), working.height(), &cropW, &cropH);
     if (cropW > 0 && cropH > 0) {
@@ -115,13 +129,18 @@ bool CPtImageDecoder::open(ITavoVideoClip* clip) {
         if (!smaller.isNull())
             m_cropped = std::move(smaller);
     }
-    m_opened = true;
-    return true;
 }
 
 void CPtImageDecoder::close() {
     m_cropped = im::Bitmap();
     m_opened = false;
+    m_loaded = false;
+}
+
+const im::Bitmap& CPtImageDecoder::cropped() {
+    if (m_opened)
+        load();
+    return m_cropped;
 }
 
 HRESULT CPtImageDecoder::getMediaType(MediaType* type) {
@@ -142,6 +161,7 @@ HRESULT CPtImageDecoder::fill(Sample* sample) {
     if (start > m_stream.currentStop() - m_stream.currentStart())
         return S_FALSE;
 
+    load();
     im::Bitmap frame = im::Bitmap::wrap(bits, w, h, w * 4, im::PixelFormat::Bgra32);
     im::Graphics g(frame);
     g.clear(kOpaqueBlack);

@@ -16,6 +16,7 @@
 #include "codec/ff_engine.h"
 #include "filters_common/ff_engine_wrapper.h"
 #include "graph/graph.h"
+#include "frame_geometry.h"
 #include "imaging/bitmap.h"
 #include "visual_effects.h"
 
@@ -86,12 +87,22 @@ public:
     void stopChanged() override {}
     void rateChanged() override {}
 
-    // The cropped picture the frames are cut from (rows bottom-up); null when the file did not load.
-    const pt::imaging::Bitmap& cropped() const { return m_cropped; }
+    // The cropped picture the frames are cut from (rows bottom-up), decoded first when it has not
+    // been yet; null when the file did not load. The streaming thread's (or, before streaming, the
+    // owner's).
+    const pt::imaging::Bitmap& cropped();
 
 private:
+    // Decodes and prepares the picture once (the first frame does it, on the streaming thread).
+    void load();
+
     const IFrameStream& m_stream;
     bool m_opened = false;
+    bool m_loaded = false;
+    bool m_hasFile = false;
+    std::u16string m_file;
+    CropFractions m_crop{};
+    VisualEffectParams m_effects{};
     pt::imaging::Bitmap m_cropped;
     RefTime m_renderDuration = 0;
     uint32_t m_motionStyle = 0;

@@ -173,6 +173,22 @@ TEST(VideoSource, PictureFramesRunToTheStopAndStretchThePicture) {
     EXPECT_EQ(topDownPixel(frames[0].data, 32, 24, 0, 0)[3], 255);
 }
 
+TEST(VideoSource, APictureIsDecodedWhenStreamingNotWhenItsPropertiesAreSet) {
+    // Setting the properties happens on the render engine's group thread, which must not wait for
+    // a large picture to decode: the picture is read once the source streams. So a file that only
+    // appears after the properties were set is still shown.
+    const std::string late = testFolder() + "/appears-late.png";
+    std::filesystem::remove(late);
+    FakeVideoClip clip = pictureClip(std::u16string(late.begin(), late.end()));
+    VideoRun v(&clip, format(32, 24));
+    const std::u16string source = quadrants();
+    std::filesystem::copy_file(std::string(source.begin(), source.end()), late);
+    ASSERT_EQ(v.run->seek(0, kSecond), S_OK);
+    const auto frames = v.run->runToEnd();
+    ASSERT_FALSE(frames.empty());
+    expectCorners(frames[0], 32, 24, {kRed, kGreen, kBlue, kWhite}, "picture read when streaming");
+}
+
 TEST(VideoSource, CropCutsFromTheTopLeftCorner) {
     // Four vertical stripes; the middle half of the width fills the frame.
     const Rgb stripes[] = {kRed, kGreen, kBlue, kWhite};
