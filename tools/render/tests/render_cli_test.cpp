@@ -318,6 +318,18 @@ TEST_F(RenderCliTest, ErrorsAreOneLineWithTheirExitCodes) {
     EXPECT_EQ(listing(errors), (std::vector<std::string>{"garbage.ptprj", "media", "moved.ptprj"}));
 }
 
+TEST_F(RenderCliTest, AWriteFailurePartWayIsAFailureAndLeavesNoFile) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path full = scratch("full");
+    const fs::path out = full / "o.mp4";
+    // A file-size limit (100 blocks) makes the encoder's writes fail part way, as a full disk would.
+    const Outcome r = run({"sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", kRender, project->string(),
+                           "--size", "320x240", "-q", "-o", out.string()});
+    EXPECT_EQ(r.code, 1) << r.err;
+    expectOneLine(r, "writing '" + out.string() + "' failed");
+    EXPECT_TRUE(listing(full).empty()) << "neither the movie nor a temporary file";
+}
+
 TEST_F(RenderCliTest, CtrlCStopsTheExportAndLeavesNoFileBehind) {
     ASSERT_TRUE(fs::exists(*project)) << first->err;
     const fs::path stop = scratch("stop");
