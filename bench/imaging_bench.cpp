@@ -40,6 +40,21 @@ void BM_DrawRegionScaled(benchmark::State& state) {
 }
 BENCHMARK(BM_DrawRegionScaled)->Unit(benchmark::kMillisecond)->UseRealTime();
 
+// What the picture producer draws every frame: a picture brought down once to a little more than
+// the frame, a slowly moving view of it stretched to 1280 x 720.
+void BM_DrawPictureView(benchmark::State& state) {
+    const Bitmap picture = noisyPicture(1463, 823);
+    std::vector<uint8_t> frame(1280 * 720 * 4);
+    Bitmap target = Bitmap::wrap(frame.data(), 1280, 720, 1280 * 4, PixelFormat::Bgra32);
+    for (auto _ : state) {
+        Graphics g(target);
+        g.drawImage(picture, RectF{0, 0, 1280, 720}, RectF{61.3, 34.7, 1280.4, 720.2});
+        benchmark::DoNotOptimize(frame.data());
+    }
+    state.SetLabel("budget 4 ms");
+}
+BENCHMARK(BM_DrawPictureView)->Unit(benchmark::kMillisecond)->UseRealTime();
+
 template <class Params> void runEffect(benchmark::State& state, Params params) {
     const Bitmap source = noisyPicture(1280, 720);
     Bitmap frame = source.clone();

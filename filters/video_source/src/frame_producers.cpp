@@ -164,12 +164,15 @@ HRESULT CPtImageDecoder::fill(Sample* sample) {
     load();
     im::Bitmap frame = im::Bitmap::wrap(bits, w, h, w * 4, im::PixelFormat::Bgra32);
     im::Graphics g(frame);
-    g.clear(kOpaqueBlack);
-    if (!m_cropped.isNull()) {
-        const double p = motionPosition(m_stream.currentStart(), start, m_renderDuration);
-        const FrameRect view = scaleRect(motionRect(m_motionStyle, p), m_cropped.width(), m_cropped.height());
-        g.drawImage(m_cropped, im::RectF{0, 0, double(w), double(h)}, toRectF(view));
-    }
+    // The cropped picture is opaque and the view is stretched over the whole frame, so drawing it
+    // sets every pixel; only a frame without a picture (or with an empty view) is cleared.
+    const double p = motionPosition(m_stream.currentStart(), start, m_renderDuration);
+    const FrameRect view = m_cropped.isNull()
+                               ? FrameRect{}
+                               : scaleRect(motionRect(m_motionStyle, p), m_cropped.width(), m_cropped.height());
+    if (m_cropped.isNull() ||
+        g.drawImage(m_cropped, im::RectF{0, 0, double(w), double(h)}, toRectF(view)) != S_OK)
+        g.clear(kOpaqueBlack);
     sample->setActualDataLength(w * h * 4);
     sample->setTime(start, end);
     sample->setSyncPoint(true);

@@ -4,6 +4,8 @@
 #include "internal.h"
 
 #include <cmath>
+#include <cstring>
+#include <vector>
 
 namespace pt::imaging {
 
@@ -58,66 +60,140 @@ inline uint8_t lerp2(uint32_t p00, uint32_t p01, uint32_t p10, uint32_t p11, uin
     return uint8_t((top * (256 - wy) + bottom * wy + 32768) >> 16);
 }
 
+// One destination row, pixel by pixel: any source, any alpha, either compositing mode.
+template <int SrcBpp, int DstBpp>
+void drawRowGeneral(const uint8_t* row0, const uint8_t* row1, uint32_t wy, const std::vector<Tap>& xs,
+                    uint8_t* out, CompositingMode mode) {
+    for (size_t c = 0; c < xs.size(); ++c, out += DstBpp) {
+        const Tap tx = xs[c];
+        const uint8_t* p00 = row0 + size_t(tx.i0) * SrcBpp;
+        const uint8_t* p01 = row0 + size_t(tx.i1) * SrcBpp;
+        const uint8_t* p10 = row1 + size_t(tx.i0) * SrcBpp;
+        const uint8_t* p11 = row1 + size_t(tx.i1) * SrcBpp;
+        const uint32_t wx = uint32_t(tx.w1);
+        uint8_t px[4];
+        if (SrcBpp == 3 || (p00[3] & p01[3] & p10[3] & p11[3]) == 255) {
+            for (int k = 0; k < 3; ++k)
+                px[k] = lerp2(p00[k], p01[k], p10[k], p11[k], wx, wy);
+            px[3] = 255;
+        } else {
+            // Mixed alpha: interpolate alpha-weighted colours so that transparent pixels
+            // lend no colour.
+            const float fx = float(wx) / 256.f, fy = float(wy) / 256.f;
+            const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            const uint8_t* p[4] = {p00, p01, p10, p11};
+            float a = 0, acc[3] = {0, 0, 0};
+            for (int i = 0; i < 4; ++i) {
+                const float wa = w[i] * p[i][3];
+                a += wa;
+                for (int k = 0; k < 3; ++k)
+                    acc[k] += wa * p[i][k];
+            }
+            if (a <= 0.f) {
+                px[0] = px[1] = px[2] = px[3] = 0;
+            } else {
+                for (int k = 0; k < 3; ++k)
+                    px[k] = uint8_t(std::min(255.f, acc[k] / a + 0.5f));
+                px[3] = uint8_t(std::min(255.f, a + 0.5f));
+            }
+        }
+        if (mode == CompositingMode::SourceCopy || px[3] == 255) {
+            for (int k = 0; k < DstBpp; ++k)
+                out[k] = px[k];
+            continue;
+        }
+        if (px[3] == 0)
+            continue;
+        // Source over, straight alpha.
+        const uint32_t sa = px[3];
+        const uint32_t da = DstBpp == 4 ? out[3] : 255;
+        const uint32_t dw = da * (255 - sa);  // destination weight × 255
+        const uint32_t oa255 = sa * 255 + dw; // output alpha × 255
+        for (int k = 0; k < 3; ++k)
+            out[k] = uint8_t((px[k] * sa * 255 + out[k] * dw + oa255 / 2) / oa255);
+        if (DstBpp == 4)
+            out[3] = uint8_t((oa255 + 127) / 255);
+    }
+}
+
+// Spreads a 32-bit pixel's four bytes into four 16-bit lanes.
+inline uint64_t spread(uint32_t p) {
+    uint64_t x = p;
+    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
+    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
+}
+
+// The horizontal half of the bilinear sample for one 32-bit source row: for every destination
+// column, each channel of the two taps weighted by 256 - w and w (so at most 255 x 256), four
+// 16-bit lanes per column. Returns the AND of every tapped pixel's alpha.
+uint32_t filterRow(const uint8_t* row, const std::vector<Tap>& xs, uint16_t* out) {
+    uint32_t alpha = 0xFF;
+    for (size_t c = 0; c < xs.size(); ++c) {
+        const Tap t = xs[c];
+        uint32_t a, b;
+        std::memcpy(&a, row + size_t(t.i0) * 4, 4);
+        std::memcpy(&b, row + size_t(t.i1) * 4, 4);
+        alpha &= (a & b) >> 24;
+        const uint64_t v = spread(a) * uint64_t(256 - t.w1) + spread(b) * uint64_t(t.w1);
+        std::memcpy(out + 4 * c, &v, 8);
+    }
+    return alpha;
+}
+
+// Destination rows [rowBegin, rowEnd). A 32-bit source is filtered in two passes: each source row
+// horizontally once (kept while successive destination rows use it), then every destination row
+// as a blend of two filtered rows. Where the pixels a row samples are all opaque the result is a
+// plain copy, whatever the compositing mode; other rows go pixel by pixel. Both ways give the same
+// values as the one-pass formula of lerp2.
 template <int SrcBpp, int DstBpp>
 void drawRows(const Bitmap::Impl& src, Bitmap::Impl& dst, const std::vector<Tap>& xs,
               const std::vector<Tap>& ys, int32_t dx0, int32_t dy0, CompositingMode mode, int32_t rowBegin,
               int32_t rowEnd) {
+    const size_t n = xs.size();
+    struct Filtered {
+        int32_t row = -1;
+        uint32_t alpha = 0;
+        std::vector<uint16_t> lanes;
+    } cache[2];
+    if (SrcBpp == 4)
+        for (auto& f : cache)
+            f.lanes.resize(4 * n);
+    auto filtered = [&](int32_t row, int32_t keep) -> const Filtered& {
+        for (auto& f : cache)
+            if (f.row == row)
+                return f;
+        // Replace the entry that the other tap of this destination row does not need.
+        Filtered& f = cache[0].row == keep ? cache[1] : cache[0];
+        f.row = row;
+        f.alpha = filterRow(src.bits + size_t(row) * size_t(src.stride), xs, f.lanes.data());
+        return f;
+    };
     for (int32_t r = rowBegin; r < rowEnd; ++r) {
         const Tap ty = ys[size_t(r)];
         const uint8_t* row0 = src.bits + size_t(ty.i0) * size_t(src.stride);
         const uint8_t* row1 = src.bits + size_t(ty.i1) * size_t(src.stride);
         uint8_t* out = dst.bits + size_t(dy0 + r) * size_t(dst.stride) + size_t(dx0) * DstBpp;
         const uint32_t wy = uint32_t(ty.w1);
-        for (size_t c = 0; c < xs.size(); ++c, out += DstBpp) {
-            const Tap tx = xs[c];
-            const uint8_t* p00 = row0 + size_t(tx.i0) * SrcBpp;
-            const uint8_t* p01 = row0 + size_t(tx.i1) * SrcBpp;
-            const uint8_t* p10 = row1 + size_t(tx.i0) * SrcBpp;
-            const uint8_t* p11 = row1 + size_t(tx.i1) * SrcBpp;
-            const uint32_t wx = uint32_t(tx.w1);
-            uint8_t px[4];
-            if (SrcBpp == 3 || (p00[3] & p01[3] & p10[3] & p11[3]) == 255) {
-                for (int k = 0; k < 3; ++k)
-                    px[k] = lerp2(p00[k], p01[k], p10[k], p11[k], wx, wy);
-                px[3] = 255;
-            } else {
-                // Mixed alpha: interpolate alpha-weighted colours so that transparent pixels
-                // lend no colour.
-                const float fx = float(wx) / 256.f, fy = float(wy) / 256.f;
-                const float w[4] = {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
-                const uint8_t* p[4] = {p00, p01, p10, p11};
-                float a = 0, acc[3] = {0, 0, 0};
-                for (int i = 0; i < 4; ++i) {
-                    const float wa = w[i] * p[i][3];
-                    a += wa;
-                    for (int k = 0; k < 3; ++k)
-                        acc[k] += wa * p[i][k];
-                }
-                if (a <= 0.f) {
-                    px[0] = px[1] = px[2] = px[3] = 0;
+        if (SrcBpp == 4) {
+            const Filtered& f0 = filtered(ty.i0, ty.i1);
+            const Filtered& f1 = filtered(ty.i1, ty.i0);
+            if ((f0.alpha & f1.alpha) == 0xFF) {
+                const uint16_t* h0 = f0.lanes.data();
+                const uint16_t* h1 = f1.lanes.data();
+                const uint32_t w0 = 256 - wy;
+                if (DstBpp == 4) {
+                    for (size_t i = 0; i < 4 * n; ++i)
+                        out[i] = uint8_t((uint32_t(h0[i]) * w0 + uint32_t(h1[i]) * wy + 32768) >> 16);
                 } else {
-                    for (int k = 0; k < 3; ++k)
-                        px[k] = uint8_t(std::min(255.f, acc[k] / a + 0.5f));
-                    px[3] = uint8_t(std::min(255.f, a + 0.5f));
+                    for (size_t c = 0; c < n; ++c)
+                        for (int k = 0; k < 3; ++k)
+                            out[3 * c + k] = uint8_t(
+                                (uint32_t(h0[4 * c + k]) * w0 + uint32_t(h1[4 * c + k]) * wy + 32768) >> 16);
                 }
-            }
-            if (mode == CompositingMode::SourceCopy || px[3] == 255) {
-                for (int k = 0; k < DstBpp; ++k)
-                    out[k] = px[k];
                 continue;
             }
-            if (px[3] == 0)
-                continue;
-            // Source over, straight alpha.
-            const uint32_t sa = px[3];
-            const uint32_t da = DstBpp == 4 ? out[3] : 255;
-            const uint32_t dw = da * (255 - sa);  // destination weight × 255
-            const uint32_t oa255 = sa * 255 + dw; // output alpha × 255
-            for (int k = 0; k < 3; ++k)
-                out[k] = uint8_t((px[k] * sa * 255 + out[k] * dw + oa255 / 2) / oa255);
-            if (DstBpp == 4)
-                out[3] = uint8_t((oa255 + 127) / 255);
         }
+        drawRowGeneral<SrcBpp, DstBpp>(row0, row1, wy, xs, out, mode);
     }
 }
 

@@ -313,6 +313,39 @@ TEST(DrawImage, Between24And32BitBitmaps) {
     EXPECT_EQ(px(back, 1, 0), (Px{4, 5, 6, 255}));
 }
 
+TEST(DrawImage, OpaquePicturesGiveTheSameSamplesAsThePixelByPixelPath) {
+    // Opaque 32-bit pictures take a two-pass route; 24-bit ones, and rows that touch a transparent
+    // pixel, go pixel by pixel. Every route must give the same values.
+    Bitmap picture(53, 31);
+    uint32_t seed = 12345;
+    for (int y = 0; y < picture.height(); ++y)
+        for (int x = 0; x < picture.width(); ++x) {
+            seed = seed * 1664525u + 1013904223u;
+            imgtest::setPx(picture, x, y, Px{uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24), 255});
+        }
+    const Bitmap picture24 = picture.converted(PixelFormat::Bgr24);
+    const RectF views[] = {{0, 0, 53, 31}, {3.3, 2.7, 40.2, 21.9}, {10, 5, 7.5, 4.25}, {0.5, 0.5, 52, 30}};
+    const RectF places[] = {{0, 0, 37, 23}, {-4.5, 2.25, 41, 19.5}, {0, 0, 90, 60}};
+    for (const RectF& view : views)
+        for (const RectF& place : places) {
+            SCOPED_TRACE(testing::Message() << view.x << "," << view.y << " " << view.width << "x" << view.height
+                                            << " -> " << place.x << "," << place.y);
+            Bitmap fast(64, 48), slow(64, 48);
+            std::vector<uint8_t> buf(64 * 48 * 3);
+            Bitmap fast24 = Bitmap::wrap(buf.data(), 64, 48, 64 * 3, PixelFormat::Bgr24);
+            ASSERT_EQ(Graphics(fast).drawImage(picture, place, view), S_OK);
+            ASSERT_EQ(Graphics(slow).drawImage(picture24, place, view), S_OK);
+            ASSERT_EQ(Graphics(fast24).drawImage(picture, place, view), S_OK);
+            for (int y = 0; y < 48; ++y)
+                for (int x = 0; x < 64; ++x) {
+                    ASSERT_EQ(px(fast, x, y), px(slow, x, y)) << x << "," << y;
+                    Px want = px(slow, x, y);
+                    want[3] = 255; // a 24-bit picture has no alpha
+                    ASSERT_EQ(px(fast24, x, y), want) << x << "," << y;
+                }
+        }
+}
+
 TEST(DrawImage, SurvivesAbsurdRectangles) {
     Bitmap src = row({10, 20, 30, 40});
     Bitmap dst(3, 2);
