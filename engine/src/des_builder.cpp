@@ -1,12 +1,12 @@
 #include "des_builder.h"
 
-#include <algorithm>
-#include <cmath>
-#include <vector>
-
 #include "component/guid.h"
 #include "editing/timeline.h"
 #include "filters_common/filter_ids.h"
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
 
 using pt::ComPtr;
 using pt::Variant;
@@ -23,7 +23,8 @@ MediaType videoGroupType(const MediaFormat& format) {
 }
 
 MediaType audioGroupType(const MediaFormat& format) {
-    return makeAudioType(static_cast<uint16_t>(format.channels), static_cast<uint32_t>(format.sampleRate), 16);
+    return makeAudioType(static_cast<uint16_t>(format.channels), static_cast<uint32_t>(format.sampleRate),
+                         16);
 }
 
 } // namespace pt::engine
@@ -32,12 +33,25 @@ namespace {
 
 constexpr int64_t kSecond = 10'000'000;
 
-template <class T>
-ComPtr<T> as(IUnknown* node) {
+template <class T> ComPtr<T> as(IUnknown* node) {
     ComPtr<T> out;
     if (node)
         node->QueryInterface(T::kIid, out.putVoid());
     return out;
+}
+
+// A new source node with its source interface.
+HRESULT newSourceNode(IAMTimeline* timeline, ComPtr<IAMTimelineObj>& node, ComPtr<IAMTimelineSrc>& src) {
+    HRESULT hr = timeline->CreateEmptyNode(node.put(), NodeType::Source);
+    if (FAILED(hr))
+        return hr;
+    src = as<IAMTimelineSrc>(node.get());
+    return src ? S_OK : E_NOINTERFACE;
+}
+
+HRESULT addToTrack(IAMTimelineObj* track, IAMTimelineObj* source) {
+    auto t = as<IAMTimelineTrack>(track);
+    return t ? t->SrcAdd(source) : E_NOINTERFACE;
 }
 
 int64_t int64Of(IPtDataPropertyBag* bag, const char16_t* path) {
@@ -57,7 +71,9 @@ double doubleOf(IPtDataPropertyBag* bag, const char16_t* path) {
     return bag && SUCCEEDED(bag->GetDouble(path, &v)) ? v : 0;
 }
 
-int64_t pointerValue(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
+int64_t pointerValue(const void* p) {
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
+}
 
 // One value at time 0, no interpolation.
 HRESULT addSingle(IPropertySetter* setter, const char16_t* name, Variant value) {
@@ -70,7 +86,8 @@ HRESULT addSingle(IPropertySetter* setter, const char16_t* name, Variant value) 
 
 // The property setter every source gets: the clip and the output format, and for video clips the
 // edit-preview flag.
-HRESULT setSourceProperties(IAMTimelineObj* source, const void* clip, const MediaFormat* format, int32_t editPreview) {
+HRESULT setSourceProperties(IAMTimelineObj* source, const void* clip, const MediaFormat* format,
+                            int32_t editPreview) {
     ComPtr<IPropertySetter> setter = pt::editing::createPropertySetter();
     if (!setter)
         return E_OUTOFMEMORY;
@@ -83,7 +100,8 @@ HRESULT setSourceProperties(IAMTimelineObj* source, const void* clip, const Medi
 
 } // namespace
 
-void CPtDESBuilder::ClampToWindow(int64_t& start, int64_t& stop, int64_t* mediaStart, int64_t* mediaStop) const {
+void CPtDESBuilder::ClampToWindow(int64_t& start, int64_t& stop, int64_t* mediaStart,
+                                  int64_t* mediaStop) const {
     const bool media = mediaStart && mediaStop;
     if (start < m_windowStart) {
         if (media)
@@ -99,15 +117,16 @@ void CPtDESBuilder::ClampToWindow(int64_t& start, int64_t& stop, int64_t* mediaS
     stop -= m_windowStart;
 }
 
-HRESULT CPtDESBuilder::MakeGroup(IAMTimeline* timeline, bool video, const MediaFormat* format, int32_t preview, Fps fps,
-                                 Group& group) {
+HRESULT CPtDESBuilder::MakeGroup(IAMTimeline* timeline, bool video, const MediaFormat* format,
+                                 int32_t preview, Fps fps, Group& group) {
     HRESULT hr = timeline->CreateEmptyNode(group.node.put(), NodeType::Group);
     if (FAILED(hr))
         return hr;
     hr = timeline->AddGroup(group.node.get());
     auto g = as<IAMTimelineGroup>(group.node.get());
     if (g) {
-        const pt::MediaType type = video ? pt::engine::videoGroupType(*format) : pt::engine::audioGroupType(*format);
+        const pt::MediaType type =
+            video ? pt::engine::videoGroupType(*format) : pt::engine::audioGroupType(*format);
         hr = g->SetMediaType(&type);
         if (fps == Fps::Always || format->frameRate1000 != 0)
             hr = g->SetOutputFPS(format->frameRate1000 / 1000.0);
@@ -118,7 +137,8 @@ HRESULT CPtDESBuilder::MakeGroup(IAMTimeline* timeline, bool video, const MediaF
     return group.comp ? hr : E_NOINTERFACE;
 }
 
-HRESULT CPtDESBuilder::MakeTrack(IAMTimeline* timeline, Group& group, int32_t priority, ComPtr<IAMTimelineObj>& track) {
+HRESULT CPtDESBuilder::MakeTrack(IAMTimeline* timeline, Group& group, int32_t priority,
+                                 ComPtr<IAMTimelineObj>& track) {
     track = nullptr;
     if (!group.comp)
         return E_UNEXPECTED;
@@ -134,12 +154,10 @@ HRESULT CPtDESBuilder::AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* tra
         return E_POINTER;
     IPtDataPropertyBag* bag = clip->GetPropertyBag();
     ComPtr<IAMTimelineObj> source;
-    HRESULT hr = timeline->CreateEmptyNode(source.put(), NodeType::Source);
+    ComPtr<IAMTimelineSrc> src;
+    HRESULT hr = newSourceNode(timeline, source, src);
     if (FAILED(hr))
         return hr;
-    auto src = as<IAMTimelineSrc>(source.get());
-    if (!src)
-        return E_NOINTERFACE;
     hr = source->SetSubObjectGUID(CLSID_TavoVideoSource);
     if (singleClip) {
         const int64_t d = int64Of(bag, u"/Source/Duration");
@@ -156,8 +174,7 @@ HRESULT CPtDESBuilder::AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* tra
     }
     hr = src->SetDefaultFPS(doubleOf(bag, u"/Source/Video/FrameRate"));
     hr = setSourceProperties(source.get(), clip, format, singleClip ? 1 : 0);
-    auto t = as<IAMTimelineTrack>(track);
-    return t ? t->SrcAdd(source.get()) : E_NOINTERFACE;
+    return addToTrack(track, source.get());
 }
 
 HRESULT CPtDESBuilder::AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
@@ -166,12 +183,10 @@ HRESULT CPtDESBuilder::AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* t
         return E_POINTER;
     IPtDataPropertyBag* bag = clip->GetPropertyBag();
     ComPtr<IAMTimelineObj> source;
-    HRESULT hr = timeline->CreateEmptyNode(source.put(), NodeType::Source);
+    ComPtr<IAMTimelineSrc> src;
+    HRESULT hr = newSourceNode(timeline, source, src);
     if (FAILED(hr))
         return hr;
-    auto src = as<IAMTimelineSrc>(source.get());
-    if (!src)
-        return E_NOINTERFACE;
     hr = source->SetSubObjectGUID(CLSID_TavoVideoSource);
     const int64_t d = int64Of(bag, u"/Time/Render/Duration");
     if (singleClip) {
@@ -187,8 +202,7 @@ HRESULT CPtDESBuilder::AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* t
     }
     hr = src->SetDefaultFPS(format->frameRate1000 / 1000.0);
     hr = setSourceProperties(source.get(), clip, format, -1);
-    auto t = as<IAMTimelineTrack>(track);
-    return t ? t->SrcAdd(source.get()) : E_NOINTERFACE;
+    return addToTrack(track, source.get());
 }
 
 HRESULT CPtDESBuilder::AddPictureFile(IAMTimeline* timeline, IAMTimelineObj* track, const char16_t* path,
@@ -197,24 +211,22 @@ HRESULT CPtDESBuilder::AddPictureFile(IAMTimeline* timeline, IAMTimelineObj* tra
         return E_POINTER;
     IPtDataPropertyBag* bag = timing->GetPropertyBag();
     ComPtr<IAMTimelineObj> source;
-    HRESULT hr = timeline->CreateEmptyNode(source.put(), NodeType::Source);
+    ComPtr<IAMTimelineSrc> src;
+    HRESULT hr = newSourceNode(timeline, source, src);
     if (FAILED(hr))
         return hr;
-    auto src = as<IAMTimelineSrc>(source.get());
-    if (!src)
-        return E_NOINTERFACE;
     hr = src->SetMediaName(path);
     int64_t start = int64Of(bag, u"/Time/Render/Start");
     int64_t stop = start + int64Of(bag, u"/Time/Render/Duration");
     ClampToWindow(start, stop);
     hr = source->SetStartStop(start, stop);
     hr = src->SetDefaultFPS(0);
-    auto t = as<IAMTimelineTrack>(track);
-    return t ? t->SrcAdd(source.get()) : E_NOINTERFACE;
+    return addToTrack(track, source.get());
 }
 
-HRESULT CPtDESBuilder::AddTransition(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoTrans* transition,
-                                     const char16_t* action, ITavoDataParams* params, bool swap) {
+HRESULT CPtDESBuilder::AddTransition(IAMTimeline* timeline, IAMTimelineObj* track,
+                                     ITavoVideoTrans* transition, const char16_t* action,
+                                     ITavoDataParams* params, bool swap) {
     if (!track || !transition)
         return E_POINTER;
     IPtDataPropertyBag* bag = transition->GetPropertyBag();
@@ -270,17 +282,15 @@ HRESULT CPtDESBuilder::AddTransition(IAMTimeline* timeline, IAMTimelineObj* trac
     return transable ? transable->TransAdd(node.get()) : E_NOINTERFACE;
 }
 
-HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, void* clip, IPtDataPropertyBag* bag,
-                                const MediaFormat* format, bool singleClip) {
+HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, void* clip,
+                                IPtDataPropertyBag* bag, const MediaFormat* format, bool singleClip) {
     if (!track || !clip)
         return E_POINTER;
     ComPtr<IAMTimelineObj> source;
-    HRESULT hr = timeline->CreateEmptyNode(source.put(), NodeType::Source);
+    ComPtr<IAMTimelineSrc> src;
+    HRESULT hr = newSourceNode(timeline, source, src);
     if (FAILED(hr))
         return hr;
-    auto src = as<IAMTimelineSrc>(source.get());
-    if (!src)
-        return E_NOINTERFACE;
     hr = source->SetSubObjectGUID(CLSID_TavoAudioSource);
     int64_t effectLength = 0;
     if (singleClip) {
@@ -300,8 +310,7 @@ HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, vo
         effectLength = duration;
     }
     hr = setSourceProperties(source.get(), clip, format, -1);
-    auto t = as<IAMTimelineTrack>(track);
-    hr = t ? t->SrcAdd(source.get()) : E_NOINTERFACE;
+    hr = addToTrack(track, source.get());
     // A failing effect leaves the sound at its own level; the source stays.
     AddAudioEffects(timeline, source.get(), effectLength, bag);
     return hr;
@@ -397,12 +406,10 @@ HRESULT CPtDESBuilder::AddTextSource(IAMTimeline* timeline, IAMTimelineObj* trac
         return E_POINTER;
     IPtDataPropertyBag* bag = clip->GetPropertyBag();
     ComPtr<IAMTimelineObj> source;
-    HRESULT hr = timeline->CreateEmptyNode(source.put(), NodeType::Source);
+    ComPtr<IAMTimelineSrc> src;
+    HRESULT hr = newSourceNode(timeline, source, src);
     if (FAILED(hr))
         return hr;
-    auto src = as<IAMTimelineSrc>(source.get());
-    if (!src)
-        return E_NOINTERFACE;
     hr = source->SetSubObjectGUID(CLSID_TavoTextSource);
     const int64_t d = int64Of(bag, u"/Time/Render/Duration");
     int64_t start = int64Of(bag, u"/Time/Render/Start");
@@ -412,11 +419,11 @@ HRESULT CPtDESBuilder::AddTextSource(IAMTimeline* timeline, IAMTimelineObj* trac
     hr = source->SetStartStop(start, stop);
     hr = src->SetMediaTimes(mediaStart, mediaStop);
     hr = setSourceProperties(source.get(), clip, format, -1);
-    auto t = as<IAMTimelineTrack>(track);
-    return t ? t->SrcAdd(source.get()) : E_NOINTERFACE;
+    return addToTrack(track, source.get());
 }
 
-HRESULT CPtDESBuilder::AddTextKey(IAMTimeline* timeline, IAMTimelineObj* track, int64_t start, int64_t length) {
+HRESULT CPtDESBuilder::AddTextKey(IAMTimeline* timeline, IAMTimelineObj* track, int64_t start,
+                                  int64_t length) {
     auto transable = as<IAMTimelineTransable>(track);
     if (!transable)
         return E_NOINTERFACE;
@@ -459,8 +466,9 @@ HRESULT CPtDESBuilder::BuildProject(IAMTimeline* timeline, ITavoProject* project
             ITavoVideoClip* clip = nullptr;
             for (int32_t i = 0; videoTrack->NextClip(&clip) == S_OK && clip; ++i) {
                 IAMTimelineObj* track = tracks[i % 2].get();
-                hr = clip->GetMediaKind() == kTavoMediaVideo ? AddVideoSource(timeline, track, clip, format, false)
-                                                             : AddPictureSource(timeline, track, clip, format, false);
+                hr = clip->GetMediaKind() == kTavoMediaVideo
+                         ? AddVideoSource(timeline, track, clip, format, false)
+                         : AddPictureSource(timeline, track, clip, format, false);
             }
             // The last clip's transition leads nowhere and is left out.
             const int32_t n = videoTrack->GetTransitionCount();
@@ -473,7 +481,8 @@ HRESULT CPtDESBuilder::BuildProject(IAMTimeline* timeline, ITavoProject* project
                 const char16_t* action = nullptr;
                 if (!bag || FAILED(bag->GetString(u"/Transition/Action", &action)))
                     action = nullptr;
-                hr = AddTransition(timeline, tracks[1].get(), transition, action, transition->GetParams(), j % 2 == 1);
+                hr = AddTransition(timeline, tracks[1].get(), transition, action, transition->GetParams(),
+                                   j % 2 == 1);
             }
         }
 

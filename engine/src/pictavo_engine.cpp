@@ -1,25 +1,31 @@
 // CPictavoEngine and the four exports of the engine library.
 #include "engine/pictavo_engine.h"
 
-#include <dlfcn.h>
+#include "component/registry.h"
+#include "data/tavo_data.h"
+#include "des_player.h"
+#include "filters_common/filter_ids.h"
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <memory>
 #include <mutex>
 #include <set>
 #include <string>
 
-#include "component/registry.h"
-#include "data/tavo_data.h"
-#include "des_player.h"
-#include "filters_common/filter_ids.h"
-
 namespace fs = std::filesystem;
 
 namespace {
 
 // Source modes.
-enum Mode : int32_t { kNone = 0, kProject = 1, kVideoClip = 2, kTransition = 3, kTextClip = 4, kAudioClip = 5 };
+enum Mode : int32_t {
+    kNone = 0,
+    kProject = 1,
+    kVideoClip = 2,
+    kTransition = 3,
+    kTextClip = 4,
+    kAudioClip = 5
+};
 
 class CPictavoEngine final : public IPictavoEngine {
 public:
@@ -33,19 +39,11 @@ public:
     HRESULT SetSource(ITavoProject* project) override { return SetProject(project); }
 
     HRESULT SetAudioClip(ITavoAudioClip* clip) override {
-        if (!clip)
-            return E_POINTER;
-        select(kAudioClip);
-        m_source.audioClip = clip;
-        return S_OK;
+        return selectSource(kAudioClip, &PtBuildSource::audioClip, clip);
     }
 
     HRESULT SetTextClip(ITavoTextClip* clip) override {
-        if (!clip)
-            return E_POINTER;
-        select(kTextClip);
-        m_source.textClip = clip;
-        return S_OK;
+        return selectSource(kTextClip, &PtBuildSource::textClip, clip);
     }
 
     HRESULT SetTransitionPreview(ITavoVideoTrans* transition, const char16_t* firstPicture,
@@ -67,19 +65,11 @@ public:
     }
 
     HRESULT SetVideoClip(ITavoVideoClip* clip) override {
-        if (!clip)
-            return E_POINTER;
-        select(kVideoClip);
-        m_source.videoClip = clip;
-        return S_OK;
+        return selectSource(kVideoClip, &PtBuildSource::videoClip, clip);
     }
 
     HRESULT SetProject(ITavoProject* project) override {
-        if (!project)
-            return E_POINTER;
-        select(kProject);
-        m_source.project = project;
-        return S_OK;
+        return selectSource(kProject, &PtBuildSource::project, project);
     }
 
     HRESULT ClearSource() override {
@@ -120,7 +110,9 @@ public:
 
     HRESULT DisplayModeChanged() override { return m_player.DisplayModeChanged(); }
 
-    HRESULT RepaintVideo(QWidget* window, QPainter* painter) override { return m_player.RepaintVideo(window, painter); }
+    HRESULT RepaintVideo(QWidget* window, QPainter* painter) override {
+        return m_player.RepaintVideo(window, painter);
+    }
 
     HRESULT SetVideoPosition(const pt::Rect* source, const pt::Rect* destination) override {
         if (!destination)
@@ -203,6 +195,16 @@ private:
     void select(Mode mode) {
         m_source = PtBuildSource{};
         m_source.mode = mode;
+    }
+
+    // The source operations of the clip kinds and the project: a null object is refused, otherwise
+    // it becomes the only source.
+    template <class T> HRESULT selectSource(Mode mode, T* PtBuildSource::*slot, T* object) {
+        if (!object)
+            return E_POINTER;
+        select(mode);
+        m_source.*slot = object;
+        return S_OK;
     }
 
     // The source object's own duration, reported while what was built has no length.

@@ -1,15 +1,15 @@
 #include "frame_producers.h"
 
-#include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <ctime>
-
 #include "codec/ff_time.h"
 #include "component/text.h"
 #include "data/project.h"
 #include "frame_geometry.h"
 #include "imaging/graphics.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
 
 namespace pt::video {
 
@@ -19,7 +19,9 @@ namespace {
 
 constexpr im::Color kOpaqueBlack = im::Color::fromArgb(255, 0, 0, 0);
 
-uint32_t noiseSeedNow() { return static_cast<uint32_t>(std::time(nullptr)); }
+uint32_t noiseSeedNow() {
+    return static_cast<uint32_t>(std::time(nullptr));
+}
 
 CropFractions readCrop(IPtDataPropertyBag* bag) {
     double left = 0, top = 0, width = 1, height = 1;
@@ -32,7 +34,9 @@ CropFractions readCrop(IPtDataPropertyBag* bag) {
     return clampCrop(left, top, width, height);
 }
 
-im::RectF toRectF(const FrameRect& r) { return im::RectF{r.x, r.y, r.width, r.height}; }
+im::RectF toRectF(const FrameRect& r) {
+    return im::RectF{r.x, r.y, r.width, r.height};
+}
 
 } // namespace
 
@@ -167,9 +171,9 @@ HRESULT CPtImageDecoder::fill(Sample* sample) {
     // The cropped picture is opaque and the view is stretched over the whole frame, so drawing it
     // sets every pixel; only a frame without a picture (or with an empty view) is cleared.
     const double p = motionPosition(m_stream.currentStart(), start, m_renderDuration);
-    const FrameRect view = m_cropped.isNull()
-                               ? FrameRect{}
-                               : scaleRect(motionRect(m_motionStyle, p), m_cropped.width(), m_cropped.height());
+    const FrameRect view =
+        m_cropped.isNull() ? FrameRect{}
+                           : scaleRect(motionRect(m_motionStyle, p), m_cropped.width(), m_cropped.height());
     if (m_cropped.isNull() ||
         g.drawImage(m_cropped, im::RectF{0, 0, double(w), double(h)}, toRectF(view)) != S_OK)
         g.clear(kOpaqueBlack);
@@ -306,11 +310,13 @@ HRESULT CPtVideoDecoder::fill(Sample* sample) {
             std::memcpy(out, in + at, take);
             std::memset(out + take, 0, row - take);
         }
-        source = im::Bitmap::wrap(m_frame.data(), m_info.width, m_info.height, m_info.width * 4, im::PixelFormat::Bgra32);
+        source = im::Bitmap::wrap(m_frame.data(), m_info.width, m_info.height, m_info.width * 4,
+                                  im::PixelFormat::Bgra32);
     } else {
         std::memcpy(m_frame.data(), data, copied);
         std::fill(m_frame.begin() + std::ptrdiff_t(copied), m_frame.end(), uint8_t(0));
-        source = im::Bitmap::wrap(m_frame.data(), m_info.width, m_info.height, m_info.width * 4, im::PixelFormat::Bgra32);
+        source = im::Bitmap::wrap(m_frame.data(), m_info.width, m_info.height, m_info.width * 4,
+                                  im::PixelFormat::Bgra32);
         applyVisualEffects(source, m_effects, noiseSeedNow());
         source.rotateFlip(im::RotateFlip::Rotate180FlipX);
     }

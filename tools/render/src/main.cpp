@@ -5,12 +5,21 @@
 // The movie is written under a hidden temporary name beside the destination and moved onto it only
 // when the export has finished without error; a failed or interrupted export removes what it wrote
 // and leaves a file that was there before untouched.
+#include "component/text.h"
+#include "data/tavo_data.h"
+#include "engine/pictavo_engine.h"
+#include "media/tavo_media.h"
+#include "option_file/profile_store.h"
+#include "render/progress.h"
+#include "render/project_media.h"
+#include "render/render_options.h"
+#include "render/slideshow.h"
+
 #include <QApplication>
 #include <QElapsedTimer>
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
-
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -24,16 +33,6 @@
 #include <unistd.h>
 #include <vector>
 
-#include "component/text.h"
-#include "data/tavo_data.h"
-#include "engine/pictavo_engine.h"
-#include "media/tavo_media.h"
-#include "option_file/profile_store.h"
-#include "render/progress.h"
-#include "render/project_media.h"
-#include "render/render_options.h"
-#include "render/slideshow.h"
-
 namespace fs = std::filesystem;
 using namespace pictavo::render;
 
@@ -46,7 +45,9 @@ int report(int code, const std::string& message) {
     return code;
 }
 
-std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
 
 // The folder of this executable: the application folder with dll/, PlugDll/ and sys/.
 fs::path applicationFolder() {
@@ -137,7 +138,8 @@ public:
     // Reserves a hidden name in the destination's folder, keeping the extension. False with errno.
     bool reserve() {
         const std::string ext = m_target.extension().string();
-        std::string name = (m_target.parent_path() / ("." + m_target.stem().string() + ".rendering-XXXXXX" + ext)).string();
+        std::string name =
+            (m_target.parent_path() / ("." + m_target.stem().string() + ".rendering-XXXXXX" + ext)).string();
         const int fd = ::mkstemps(name.data(), static_cast<int>(ext.size()));
         if (fd < 0)
             return false;
@@ -281,7 +283,8 @@ private:
         restoreDefaultSignals();
         // Stopping releases the graph; whatever the renderer finished on the way is removed below.
         m_engine->Stop();
-        end({kExitInterrupted, byte == SIGTERM ? "stopped; no movie was written" : "interrupted; no movie was written"},
+        end({kExitInterrupted,
+             byte == SIGTERM ? "stopped; no movie was written" : "interrupted; no movie was written"},
             false);
     }
 
@@ -335,18 +338,18 @@ ProjectPtr openProject(const RenderOptions& o, RunResult& failure) {
     }
     // Absolute paths, so that a saved project opens from any working folder.
     std::error_code ec;
-    SlideshowSpec spec;
-    spec.folder = fs::absolute(o.folder, ec);
+    SlideshowSpec request;
+    request.folder = fs::absolute(o.folder, ec);
     if (!o.music.empty())
-        spec.music = fs::absolute(o.music, ec);
-    spec.pictureDuration = o.pictureDuration;
+        request.music = fs::absolute(o.music, ec);
+    request.pictureDuration = o.pictureDuration;
     for (const std::string& caption : o.captions) {
-        if (spec.caption.empty())
-            spec.caption = pt::toUtf16(caption);
+        if (request.caption.empty())
+            request.caption = pt::toUtf16(caption);
         else
-            spec.moreCaptions.push_back(pt::toUtf16(caption));
+            request.moreCaptions.push_back(pt::toUtf16(caption));
     }
-    SlideshowBuild built = buildSlideshow(spec);
+    SlideshowBuild built = buildSlideshow(request);
     for (const std::string& warning : built.warnings)
         report(0, warning);
     if (!built.project) {
@@ -396,7 +399,8 @@ int convert(const RenderOptions& o, const fs::path& appFolder, int& argc, char**
 
     PendingOutput output(fs::absolute(o.output));
     if (!output.reserve())
-        return report(kExitOutput, "cannot write into the folder " + quoted(fs::absolute(o.output).parent_path()) + ": " +
+        return report(kExitOutput, "cannot write into the folder " +
+                                       quoted(fs::absolute(o.output).parent_path()) + ": " +
                                        std::strerror(errno));
     QWidget window; // never shown: the export only needs a parent for the engine
     ExportRun run(engine.get(), output, o);
@@ -421,7 +425,8 @@ int main(int argc, char** argv) {
     // Profiles are read only when the command line asks for them.
     bool wantsProfiles = false;
     for (const std::string& a : args)
-        wantsProfiles = wantsProfiles || a == "--list-profiles" || a == "--profile" || a.starts_with("--profile=");
+        wantsProfiles =
+            wantsProfiles || a == "--list-profiles" || a == "--profile" || a.starts_with("--profile=");
     std::optional<OptionFileModule> optionModule;
     std::optional<ProfileStore> store;
     std::string profilesError;
@@ -453,8 +458,8 @@ int main(int argc, char** argv) {
                 std::fputs(formatProfileList(*store).c_str(), stdout);
         } else if (const CheckResult files = checkRenderFiles(o); !files) {
             code = report(files.exitCode, files.error);
-        } else if (const CheckResult names =
-                       checkEncoderNames(o.format, o.output, pt::toUtf16((appFolder / "libFFEngine.so").string()));
+        } else if (const CheckResult names = checkEncoderNames(
+                       o.format, o.output, pt::toUtf16((appFolder / "libFFEngine.so").string()));
                    !names) {
             code = report(names.exitCode, names.error);
         } else {
