@@ -72,43 +72,30 @@ int32_t projectFrameRate1000(ITavoProject* project) {
     return 25000;
 }
 
-ITavoProject* projectOf(const PtBuildSource& s) {
+// The project an item (clip or transition) belongs to, through its track and group; null when
+// any link is missing.
+template <class Track, class Group, class Item>
+ITavoProject* projectOfItem(Item* item) {
+    Track* track = nullptr;
+    Group* group = nullptr;
     ITavoProject* project = nullptr;
+    if (item && SUCCEEDED(item->GetTrack(&track)) && track && SUCCEEDED(track->GetGroup(&group)) && group)
+        group->GetProject(&project);
+    return project;
+}
+
+ITavoProject* projectOf(const PtBuildSource& s) {
     switch (s.mode) {
     case 1:
         return s.project;
-    case 2: {
-        ITavoVideoTrack* track = nullptr;
-        ITavoVideoGroup* group = nullptr;
-        if (s.videoClip && SUCCEEDED(s.videoClip->GetTrack(&track)) && track && SUCCEEDED(track->GetGroup(&group)) &&
-            group)
-            group->GetProject(&project);
-        return project;
-    }
-    case 3: {
-        ITavoVideoTrack* track = nullptr;
-        ITavoVideoGroup* group = nullptr;
-        if (s.transition && SUCCEEDED(s.transition->GetTrack(&track)) && track && SUCCEEDED(track->GetGroup(&group)) &&
-            group)
-            group->GetProject(&project);
-        return project;
-    }
-    case 4: {
-        ITavoTextTrack* track = nullptr;
-        ITavoTextGroup* group = nullptr;
-        if (s.textClip && SUCCEEDED(s.textClip->GetTrack(&track)) && track && SUCCEEDED(track->GetGroup(&group)) &&
-            group)
-            group->GetProject(&project);
-        return project;
-    }
-    case 5: {
-        ITavoAudioTrack* track = nullptr;
-        ITavoAudioGroup* group = nullptr;
-        if (s.audioClip && SUCCEEDED(s.audioClip->GetTrack(&track)) && track && SUCCEEDED(track->GetGroup(&group)) &&
-            group)
-            group->GetProject(&project);
-        return project;
-    }
+    case 2:
+        return projectOfItem<ITavoVideoTrack, ITavoVideoGroup>(s.videoClip);
+    case 3:
+        return projectOfItem<ITavoVideoTrack, ITavoVideoGroup>(s.transition);
+    case 4:
+        return projectOfItem<ITavoTextTrack, ITavoTextGroup>(s.textClip);
+    case 5:
+        return projectOfItem<ITavoAudioTrack, ITavoAudioGroup>(s.audioClip);
     default:
         return nullptr;
     }
