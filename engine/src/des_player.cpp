@@ -379,10 +379,9 @@ HRESULT CPtDESPlayer::Build(const PtBuildSource& source, QWidget* parent, const 
     hr = connectFrontEnd();
     if (FAILED(hr))
         return hr;
-    // The video renderer exists even when there is no picture, so the caller's repaint and position
-    // calls always find it; it joins the graph only when it has a picture to show, because a
-    // renderer with nothing connected would never report the end of the graph after a seek.
-    m_video = pt::engine::VideoOutput::create(m_hasVideo ? m_graph.get() : nullptr, parent, sourceRect, destination);
+    // The video renderer is in every preview graph, so the caller's repaint and position calls
+    // always find it; without a picture it stays unconnected (and the graph does not wait for it).
+    m_video = pt::engine::VideoOutput::create(m_graph.get(), parent, sourceRect, destination);
     if (m_hasVideo && m_video && m_video->filter()) {
         pt::IPin* pin = nullptr;
         if (SUCCEEDED(m_renderEngine->GetGroupOutputPin(0, &pin)))

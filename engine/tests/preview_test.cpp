@@ -139,8 +139,8 @@ TEST_F(PreviewTest, RenderersAreWiredForEachKindOfSource) {
         EXPECT_GE(vmr->framesRendered(), 3);
         EXPECT_FALSE(vmr->lastFrame().isNull());
     }
-    // An audio clip: the sound into the audio renderer; the video renderer (kept for the caller's
-    // repaints) stays out of the graph, where with nothing connected it would hold up the end.
+    // An audio clip: the sound into the audio renderer; the video renderer is in the graph with
+    // nothing connected, and a seek still lets the preview end.
     {
         ITavoAudioClip* music = nullptr;
         ASSERT_EQ(audio->GetClipAt(0, 0, &music), S_OK);
@@ -152,7 +152,9 @@ TEST_F(PreviewTest, RenderersAreWiredForEachKindOfSource) {
         auto* sound = player.graph()->findFilterByName(u"DirectSound");
         ASSERT_TRUE(sound);
         EXPECT_TRUE(sound->pin(0)->isConnected());
-        EXPECT_EQ(player.graph()->findFilterByName(u"VMR"), nullptr);
+        auto* vmr = player.graph()->findFilterByName(u"VMR");
+        ASSERT_TRUE(vmr);
+        EXPECT_FALSE(vmr->pin(0)->isConnected());
         EXPECT_EQ(player.SetVideoPosition(nullptr, &rect), S_OK);
         EXPECT_EQ(player.DisplayModeChanged(), S_OK);
     }

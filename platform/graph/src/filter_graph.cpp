@@ -202,6 +202,15 @@ std::vector<ComPtr<IMediaSeeking>> FilterGraph::rendererSeeking() {
     return out;
 }
 
+namespace {
+bool hasConnectedInput(IFilter* filter) {
+    for (int32_t i = 0; i < filter->pinCount(); ++i)
+        if (IPin* pin = filter->pin(i); pin && pin->direction() == PinDirection::Input && pin->isConnected())
+            return true;
+    return false;
+}
+} // namespace
+
 void FilterGraph::resetCompletion(int renderers) {
     std::lock_guard lock(m_eventMutex);
     m_completed.clear();
@@ -585,9 +594,11 @@ HRESULT FilterGraph::setPositions(const RefTime* current, uint32_t currentFlags,
         m_pausedStreamTime = 0;
         m_stepper = nullptr;
         if (m_state != FilterState::Stopped) {
+            // A renderer with no connected input completed when it first ran and receives nothing
+            // that could make it complete again: only the others are waited for.
             int renderers = 0;
             for (const Entry& e : m_filters)
-                renderers += e.filter->isRenderer() ? 1 : 0;
+                renderers += e.filter->isRenderer() && hasConnectedInput(e.filter.get()) ? 1 : 0;
             resetCompletion(renderers);
             std::lock_guard eventLock(m_eventMutex);
             std::erase_if(m_events, [](const GraphEvent& e) { return e.code == EC_COMPLETE; });

@@ -144,6 +144,14 @@ TEST(Streaming, AnUnconnectedRendererCompletesAtOnce) {
     ASSERT_EQ(c.graph->run(), S_OK);
     ASSERT_TRUE(test::waitEvent(c.graph.get(), EC_COMPLETE));
     EXPECT_EQ(c.renderer->samples(), 3);
+
+    // A seek plays the stream again; the idle renderer has nothing to wait for, so the graph
+    // completes again once the connected renderer has.
+    c.renderer->clearLog();
+    const pt::RefTime start = 0;
+    ASSERT_EQ(c.graph->setPositions(&start, kSeekAbsolute, nullptr, kSeekNoPositioning), S_OK);
+    ASSERT_TRUE(test::waitEvent(c.graph.get(), EC_COMPLETE));
+    EXPECT_EQ(c.renderer->samples(), 3);
 }
 
 TEST(Streaming, FillFailureEndsTheStreamWithAnError) {
