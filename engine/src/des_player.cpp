@@ -1,16 +1,5 @@
 #include "des_player.h"
 
-#include <sys/statvfs.h>
-#include <unistd.h>
-
-#include <QObject>
-
-#include <cinttypes>
-#include <cmath>
-#include <cstdio>
-#include <filesystem>
-#include <vector>
-
 #include "component/dispatch.h"
 #include "component/registry.h"
 #include "component/text.h"
@@ -19,6 +8,15 @@
 #include "graph/tee.h"
 #include "media_check.h"
 #include "video_output.h"
+
+#include <QObject>
+#include <cinttypes>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <sys/statvfs.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using pt::ComPtr;
@@ -74,8 +72,7 @@ int32_t projectFrameRate1000(ITavoProject* project) {
 
 // The project an item (clip or transition) belongs to, through its track and group; null when
 // any link is missing.
-template <class Track, class Group, class Item>
-ITavoProject* projectOfItem(Item* item) {
+template <class Track, class Group, class Item> ITavoProject* projectOfItem(Item* item) {
     Track* track = nullptr;
     Group* group = nullptr;
     ITavoProject* project = nullptr;
@@ -108,7 +105,8 @@ int64_t bagInt64(IPtDataPropertyBag* bag, const char16_t* path) {
 
 std::string bagFile(IPtDataPropertyBag* bag) {
     const char16_t* file = nullptr;
-    return bag && SUCCEEDED(bag->GetString(u"/Source/File", &file)) && file ? pt::toUtf8(file) : std::string();
+    return bag && SUCCEEDED(bag->GetString(u"/Source/File", &file)) && file ? pt::toUtf8(file)
+                                                                            : std::string();
 }
 
 // The media file of the project's clip whose source starts at `start` on a timeline built over the
@@ -116,29 +114,12 @@ std::string bagFile(IPtDataPropertyBag* bag) {
 // longer be opened is preferred, since that is what a failing source most likely met.
 std::string fileStartingAt(ITavoProject* project, int64_t windowStart, int64_t start) {
     std::vector<std::string> found;
-    auto consider = [&](IPtDataPropertyBag* bag) {
+    pt::engine::forEachMediaClip(project, [&](IPtDataPropertyBag* bag, const char*) {
         if (std::max(bagInt64(bag, u"/Time/Render/Start"), windowStart) - windowStart == start)
             if (std::string file = bagFile(bag); !file.empty())
                 found.push_back(std::move(file));
-    };
-    ITavoVideoGroup* video = nullptr;
-    ITavoVideoTrack* videoTrack = nullptr;
-    if (SUCCEEDED(project->GetVideoGroup(&video)) && video && SUCCEEDED(video->ResetTrackEnum()) &&
-        video->NextTrack(&videoTrack) == S_OK && videoTrack) {
-        videoTrack->ResetClipEnum();
-        ITavoVideoClip* clip = nullptr;
-        while (videoTrack->NextClip(&clip) == S_OK && clip)
-            consider(clip->GetPropertyBag());
-    }
-    ITavoAudioGroup* audio = nullptr;
-    ITavoAudioTrack* audioTrack = nullptr;
-    if (SUCCEEDED(project->GetAudioGroup(&audio)) && audio && SUCCEEDED(audio->ResetTrackEnum()) &&
-        audio->NextTrack(&audioTrack) == S_OK && audioTrack) {
-        audioTrack->ResetClipEnum();
-        ITavoAudioClip* clip = nullptr;
-        while (audioTrack->NextClip(&clip) == S_OK && clip)
-            consider(clip->GetPropertyBag());
-    }
+        return true;
+    });
     for (const std::string& file : found)
         if (::access(file.c_str(), R_OK) != 0)
             return file;
@@ -149,7 +130,9 @@ std::string fileStartingAt(ITavoProject* project, int64_t windowStart, int64_t s
 
 CPtDESPlayer::CPtDESPlayer() : m_format(DefaultMediaFormat()), m_resolved(DefaultMediaFormat()) {}
 
-CPtDESPlayer::~CPtDESPlayer() { Teardown(); }
+CPtDESPlayer::~CPtDESPlayer() {
+    Teardown();
+}
 
 void CPtDESPlayer::setError(HRESULT hr, const std::string& text) {
     if (FAILED(m_error))
@@ -200,7 +183,7 @@ HRESULT CPtDESPlayer::buildTimeline(const PtBuildSource& s, bool preview) {
         IPtDataPropertyBag* bag = s.videoClip->GetPropertyBag();
         m_start = 0;
         m_length = bagInt64(bag, s.videoClip->GetMediaKind() == kTavoMediaVideo ? u"/Source/Duration"
-                                                                                 : u"/Time/Render/Duration");
+                                                                                : u"/Time/Render/Duration");
         break;
     }
     case 3: {
@@ -258,8 +241,8 @@ HRESULT CPtDESPlayer::run() {
     return hr;
 }
 
-HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, bool showVideo, QWidget* parent,
-                             const pt::Rect* sourceRect, const pt::Rect* destination) {
+HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, bool showVideo,
+                             QWidget* parent, const pt::Rect* sourceRect, const pt::Rect* destination) {
     Teardown();
     clearError();
     if (!project)
@@ -307,7 +290,8 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
     ComPtr<pt::IFilter> renderer;
     hr = pt::createInstance(CLSID_TavoFileRenderer, renderer);
     if (FAILED(hr) || !renderer)
-        return fail(FAILED(hr) ? hr : E_FAIL, "the file writer cannot be created: " + pt::lastComponentError());
+        return fail(FAILED(hr) ? hr : E_FAIL,
+                    "the file writer cannot be created: " + pt::lastComponentError());
     m_fileRenderer = renderer;
     pt::putProperty(renderer.get(), kPropOutputFile, pt::Variant(outputPath));
     hr = pt::putProperty(renderer.get(), kPropMediaFormat,
@@ -390,7 +374,8 @@ HRESULT CPtDESPlayer::Build(const PtBuildSource& source, QWidget* parent, const 
     if (m_hasAudio) {
         m_audio = pt::engine::AudioOutput::create(m_graph.get());
         pt::IPin* pin = nullptr;
-        if (m_audio && m_audio->filter() && SUCCEEDED(m_renderEngine->GetGroupOutputPin(m_hasVideo ? 1 : 0, &pin)))
+        if (m_audio && m_audio->filter() &&
+            SUCCEEDED(m_renderEngine->GetGroupOutputPin(m_hasVideo ? 1 : 0, &pin)))
             m_graph->renderStream(pin, m_audio->filter());
     }
     hr = m_renderEngine->SetRenderRange(0, m_length);
@@ -427,7 +412,8 @@ void CPtDESPlayer::onGraphEvents() {
             m_sourceErrorsSeen = log.size();
             if (why.empty())
                 why = "a clip at " + std::to_string(double(event.param2) / 1e7) + " s cannot be played";
-            const std::string file = m_project ? fileStartingAt(m_project, m_start, event.param2) : m_clipFile;
+            const std::string file =
+                m_project ? fileStartingAt(m_project, m_start, event.param2) : m_clipFile;
             if (!file.empty())
                 why = "'" + file + "' cannot be played: " + why;
             setError(HRESULT(event.param1), why);
@@ -477,7 +463,9 @@ HRESULT CPtDESPlayer::PlayPause() {
     return S_OK;
 }
 
-HRESULT CPtDESPlayer::DisplayModeChanged() { return m_video ? m_video->displayModeChanged() : E_FAIL; }
+HRESULT CPtDESPlayer::DisplayModeChanged() {
+    return m_video ? m_video->displayModeChanged() : E_FAIL;
+}
 
 HRESULT CPtDESPlayer::RepaintVideo(QWidget* window, QPainter* painter) {
     return m_video ? m_video->repaint(window, painter) : E_FAIL;
@@ -490,7 +478,8 @@ HRESULT CPtDESPlayer::SetVideoPosition(const pt::Rect* source, const pt::Rect* d
 HRESULT CPtDESPlayer::Seek(int64_t position) {
     if (!m_graph)
         return E_FAIL;
-    return m_graph->setPositions(&position, pt::kSeekAbsolute | pt::kSeekToKeyFrame, nullptr, pt::kSeekNoPositioning);
+    return m_graph->setPositions(&position, pt::kSeekAbsolute | pt::kSeekToKeyFrame, nullptr,
+                                 pt::kSeekNoPositioning);
 }
 
 HRESULT CPtDESPlayer::GetPosition(int64_t* current) {
@@ -499,14 +488,26 @@ HRESULT CPtDESPlayer::GetPosition(int64_t* current) {
     return m_graph->getCurrentPosition(current);
 }
 
-HRESULT CPtDESPlayer::SetRate(double rate) { return m_graph ? m_graph->setRate(rate) : E_FAIL; }
+HRESULT CPtDESPlayer::SetRate(double rate) {
+    return m_graph ? m_graph->setRate(rate) : E_FAIL;
+}
 
-HRESULT CPtDESPlayer::GetRate(double* rate) { return m_graph ? m_graph->getRate(rate) : E_FAIL; }
+HRESULT CPtDESPlayer::GetRate(double* rate) {
+    return m_graph ? m_graph->getRate(rate) : E_FAIL;
+}
 
-HRESULT CPtDESPlayer::SetVolume(int32_t volume) { return m_graph ? m_graph->setVolume(volume) : E_FAIL; }
+HRESULT CPtDESPlayer::SetVolume(int32_t volume) {
+    return m_graph ? m_graph->setVolume(volume) : E_FAIL;
+}
 
-HRESULT CPtDESPlayer::GetVolume(int32_t* volume) { return m_graph ? m_graph->getVolume(volume) : E_FAIL; }
+HRESULT CPtDESPlayer::GetVolume(int32_t* volume) {
+    return m_graph ? m_graph->getVolume(volume) : E_FAIL;
+}
 
-HRESULT CPtDESPlayer::CanStep() { return m_graph ? pt::engine::canStep(m_graph.get()) : E_FAIL; }
+HRESULT CPtDESPlayer::CanStep() {
+    return m_graph ? pt::engine::canStep(m_graph.get()) : E_FAIL;
+}
 
-HRESULT CPtDESPlayer::Step() { return m_graph ? pt::engine::step(m_graph.get()) : E_FAIL; }
+HRESULT CPtDESPlayer::Step() {
+    return m_graph ? pt::engine::step(m_graph.get()) : E_FAIL;
+}

@@ -1,14 +1,13 @@
 #include "media_check.h"
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "component/text.h"
+#include "data/project.h"
 
 #include <cerrno>
 #include <cstring>
+#include <fcntl.h>
 #include <filesystem>
-
-#include "component/text.h"
-#include "data/project.h"
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -48,7 +47,8 @@ bool checkBag(IPtDataPropertyBag* bag, const char* kind, std::string* why) {
 
 } // namespace
 
-bool checkProjectMedia(ITavoProject* project, std::string* why) {
+bool forEachMediaClip(ITavoProject* project,
+                      const std::function<bool(IPtDataPropertyBag*, const char*)>& visit) {
     if (!project)
         return true;
     ITavoVideoGroup* video = nullptr;
@@ -58,7 +58,7 @@ bool checkProjectMedia(ITavoProject* project, std::string* why) {
         videoTrack->ResetClipEnum();
         ITavoVideoClip* clip = nullptr;
         while (videoTrack->NextClip(&clip) == S_OK && clip)
-            if (!checkBag(clip->GetPropertyBag(), clip->GetMediaKind() == kTavoMediaVideo ? "video" : "picture", why))
+            if (!visit(clip->GetPropertyBag(), clip->GetMediaKind() == kTavoMediaVideo ? "video" : "picture"))
                 return false;
     }
     ITavoAudioGroup* audio = nullptr;
@@ -68,10 +68,15 @@ bool checkProjectMedia(ITavoProject* project, std::string* why) {
         audioTrack->ResetClipEnum();
         ITavoAudioClip* clip = nullptr;
         while (audioTrack->NextClip(&clip) == S_OK && clip)
-            if (!checkBag(clip->GetPropertyBag(), "audio", why))
+            if (!visit(clip->GetPropertyBag(), "audio"))
                 return false;
     }
     return true;
+}
+
+bool checkProjectMedia(ITavoProject* project, std::string* why) {
+    return forEachMediaClip(
+        project, [why](IPtDataPropertyBag* bag, const char* kind) { return checkBag(bag, kind, why); });
 }
 
 } // namespace pt::engine

@@ -1,9 +1,11 @@
 // Checking, before an export, that the media files a project uses are still there and readable.
 #pragma once
 
+#include <functional>
 #include <string>
 
 class ITavoProject;
+class IPtDataPropertyBag;
 
 namespace pt::engine {
 
@@ -11,5 +13,11 @@ namespace pt::engine {
 // the first video track and of the first audio track) exists and can be opened for reading.
 // Otherwise false, with one line naming the first file that cannot, and why, in *why.
 bool checkProjectMedia(ITavoProject* project, std::string* why);
+
+// Calls visit with the bag and the kind ("video", "picture" or "audio") of every clip an export of
+// the project reads: the clips of the first video track, then those of the first audio track.
+// Stops early, returning false, when visit returns false; true otherwise.
+bool forEachMediaClip(ITavoProject* project,
+                      const std::function<bool(IPtDataPropertyBag*, const char*)>& visit);
 
 } // namespace pt::engine
