@@ -228,8 +228,9 @@ TEST_F(ExportTest, UnwritableFolderFailsAndLeavesNoFile) {
     e->SetMediaFormat(&format);
     e->SetProject(project.get());
     const HRESULT hr = e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect);
-    if (SUCCEEDED(hr))
+    if (SUCCEEDED(hr)) {
         ASSERT_TRUE(waitForStop(e.e));
+    }
     EXPECT_TRUE(FAILED(e->GetLastError(nullptr)));
     const std::string why = lastError(e.e);
     EXPECT_NE(why.find(out.parent_path().string()), std::string::npos) << why;

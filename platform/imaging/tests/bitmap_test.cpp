@@ -75,8 +75,9 @@ void checkRotations(PixelFormat format, bool wrapped) {
             for (int x = 0; x < b.width(); ++x)
                 got += char(px(b, x, y)[0]);
         EXPECT_EQ(got, c.layout) << "type " << c.type << (wrapped ? " wrapped" : " owned");
-        if (wrapped)
+        if (wrapped) {
             EXPECT_EQ(b.bits(), buf.data());
+        }
     }
 }
 

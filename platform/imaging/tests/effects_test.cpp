@@ -319,8 +319,9 @@ TEST(Blur, ExpandEdgeGrowsThePictureWithSoftEdges) {
     EXPECT_LT(px(out, 2, 5)[3], px(out, 6, 5)[3]);
     for (int y = 0; y < out.height(); ++y)
         for (int x = 0; x < out.width(); ++x)
-            if (px(out, x, y)[3] > 0)
+            if (px(out, x, y)[3] > 0) {
                 ASSERT_NEAR(px(out, x, y)[0], 128, 1) << x << "," << y; // no darkening at the edges
+            }
     Bitmap same;
     ASSERT_EQ(blurInto(in, BlurParams{3, false}, same), S_OK);
     EXPECT_EQ(same.width(), 6);

@@ -113,19 +113,25 @@ TEST(Text, AlignsGlyphsInTheBox) {
             EXPECT_GT(right, -0.5);
             EXPECT_GT(top, -0.5);
             EXPECT_GT(bottom, -0.5);
-            if (h == StringAlignment::Near)
+            if (h == StringAlignment::Near) {
                 EXPECT_LT(left, 4);
-            if (h == StringAlignment::Center)
+            }
+            if (h == StringAlignment::Center) {
                 EXPECT_NEAR(left, right, 4);
-            if (h == StringAlignment::Far)
+            }
+            if (h == StringAlignment::Far) {
                 EXPECT_LT(right, 4);
+            }
             // Vertically the line box (ascent and descent) is aligned, not the ink.
-            if (v == StringAlignment::Near)
+            if (v == StringAlignment::Near) {
                 EXPECT_LT(top, 10);
-            if (v == StringAlignment::Center)
+            }
+            if (v == StringAlignment::Center) {
                 EXPECT_NEAR(top, bottom, 8);
-            if (v == StringAlignment::Far)
+            }
+            if (v == StringAlignment::Far) {
                 EXPECT_LT(bottom, 10);
+            }
         }
 }
 
