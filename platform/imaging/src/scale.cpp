@@ -7,6 +7,14 @@
 #include <cstring>
 #include <vector>
 
+// The row passes are built twice on x86-64, for AVX2 and for the baseline, and the loader picks
+// the one the processor runs: the loops then work on twice as many pixels per instruction.
+#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
+#define PT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
+#else
+#define PT_WIDE_VECTORS
+#endif
+
 namespace pt::imaging {
 
 namespace {
@@ -126,7 +134,7 @@ inline uint64_t spread(uint32_t p) {
 // The horizontal half of the bilinear sample for one 32-bit source row: for every destination
 // column, each channel of the two taps weighted by 256 - w and w (so at most 255 x 256), four
 // 16-bit lanes per column. Returns the AND of every tapped pixel's alpha.
-uint32_t filterRow(const uint8_t* row, const std::vector<Tap>& xs, uint16_t* out) {
+PT_WIDE_VECTORS uint32_t filterRow(const uint8_t* row, const std::vector<Tap>& xs, uint16_t* out) {
     uint32_t alpha = 0xFF;
     for (size_t c = 0; c < xs.size(); ++c) {
         const Tap t = xs[c];
@@ -138,6 +146,14 @@ uint32_t filterRow(const uint8_t* row, const std::vector<Tap>& xs, uint16_t* out
         std::memcpy(out + 4 * c, &v, 8);
     }
     return alpha;
+}
+
+// The vertical half for count 16-bit lanes: two filtered rows blended by wy (of 256) into bytes.
+PT_WIDE_VECTORS void blendRows(const uint16_t* h0, const uint16_t* h1, uint32_t wy, uint8_t* out,
+                               size_t count) {
+    const uint32_t w0 = 256 - wy;
+    for (size_t i = 0; i < count; ++i)
+        out[i] = uint8_t((uint32_t(h0[i]) * w0 + uint32_t(h1[i]) * wy + 32768) >> 16);
 }
 
 // Destination rows [rowBegin, rowEnd). A 32-bit source is filtered in two passes: each source row
@@ -182,8 +198,7 @@ void drawRows(const Bitmap::Impl& src, Bitmap::Impl& dst, const std::vector<Tap>
                 const uint16_t* h1 = f1.lanes.data();
                 const uint32_t w0 = 256 - wy;
                 if (DstBpp == 4) {
-                    for (size_t i = 0; i < 4 * n; ++i)
-                        out[i] = uint8_t((uint32_t(h0[i]) * w0 + uint32_t(h1[i]) * wy + 32768) >> 16);
+                    blendRows(h0, h1, wy, out, 4 * n);
                 } else {
                     for (size_t c = 0; c < n; ++c)
                         for (int k = 0; k < 3; ++k)
