@@ -128,24 +128,10 @@ HRESULT CTavoAudioStream::open(void* clip) {
     if (!bag || FAILED(bag->GetString(u"/Source/File", &file)) || !file)
         return E_FAIL;
     m_path = pt::toUtf8(file);
-    if (m_path.size() > 1023)
-        return E_FAIL;
-    IFFDecodeEngine* decoder = nullptr;
-    if (m_engine.CreateDecodeEngine(&decoder) != 0 || !decoder)
-        return E_FAIL;
-    if (decoder->Open(m_path.c_str()) != 0) {
-        decoder->Destroy();
-        return E_FAIL;
-    }
     FFStreamInfo info{};
-    info.size = sizeof info;
-    info.streamIndex = -1;
-    info.mediaType = kFFMediaAudio;
-    if (decoder->GetStreamInfo(&info) != 0 || info.sampleRate <= 0) {
-        decoder->Close();
-        decoder->Destroy();
+    IFFDecodeEngine* decoder = m_engine.OpenDecoder(m_path, kFFMediaAudio, &info);
+    if (!decoder)
         return E_FAIL;
-    }
     m_decoder = decoder;
     m_info = info;
     m_duration = ff::DurationTo100ns(info.duration, info.timeBaseNum, info.timeBaseDen);

@@ -64,6 +64,30 @@ int CFFEngineWrapper::CreateDecodeEngine(IFFDecodeEngine** out) {
     return createDecode(out);
 }
 
+IFFDecodeEngine* CFFEngineWrapper::OpenDecoder(const std::string& path, int32_t mediaType, FFStreamInfo* info) {
+    if (!info || path.size() > 1023)
+        return nullptr;
+    IFFDecodeEngine* decoder = nullptr;
+    if (CreateDecodeEngine(&decoder) != 0 || !decoder)
+        return nullptr;
+    if (decoder->Open(path.c_str()) != 0) {
+        decoder->Destroy();
+        return nullptr;
+    }
+    *info = FFStreamInfo{};
+    info->size = sizeof *info;
+    info->streamIndex = -1;
+    info->mediaType = mediaType;
+    const bool usable = decoder->GetStreamInfo(info) == 0 &&
+                        (mediaType == kFFMediaVideo ? info->width > 0 && info->height > 0 : info->sampleRate > 0);
+    if (!usable) {
+        decoder->Close();
+        decoder->Destroy();
+        return nullptr;
+    }
+    return decoder;
+}
+
 int CFFEngineWrapper::CreateEncodeEngine(IFFEncodeEngine** out) {
     if (!createEncode)
         return -1;

@@ -197,25 +197,10 @@ bool CPtVideoDecoder::open(ITavoVideoClip* clip) {
     if (!m_bag || FAILED(m_bag->GetString(u"/Source/File", &file)) || !file)
         return false;
     m_path = pt::toUtf8(file);
-    if (m_path.size() > 1023)
-        return false; // the engine takes at most 1023 bytes; a cut path would name another file
-
-    IFFDecodeEngine* decoder = nullptr;
-    if (m_engine.CreateDecodeEngine(&decoder) != 0 || !decoder)
-        return false;
-    if (decoder->Open(m_path.c_str()) != 0) {
-        decoder->Destroy();
-        return false;
-    }
     FFStreamInfo info{};
-    info.size = sizeof info;
-    info.streamIndex = -1;
-    info.mediaType = kFFMediaVideo;
-    if (decoder->GetStreamInfo(&info) != 0 || info.width <= 0 || info.height <= 0) {
-        decoder->Close();
-        decoder->Destroy();
+    IFFDecodeEngine* decoder = m_engine.OpenDecoder(m_path, kFFMediaVideo, &info);
+    if (!decoder)
         return false;
-    }
     m_decoder = decoder;
     m_info = info;
     m_duration = ff::DurationTo100ns(info.duration, info.timeBaseNum, info.timeBaseDen);

@@ -36,6 +36,12 @@ public:
     int CreateDecodeEngine(IFFDecodeEngine** out);
     // Likewise for an encode engine.
     int CreateEncodeEngine(IFFEncodeEngine** out);
+    // A new decode engine with `path` (UTF-8) open and the file's first stream of `mediaType`
+    // described in *info, owned by the caller (Close, then Destroy); null when the engine cannot be
+    // made, the path is longer than the engine's 1023 bytes (cut, it would name another file), the
+    // file cannot be opened, or it has no usable stream of that kind (a picture without a size,
+    // sound without a sample rate).
+    IFFDecodeEngine* OpenDecoder(const std::string& path, int32_t mediaType, FFStreamInfo* info);
 
     // The folder the engine lives in: the executable's folder when libFFEngine.so is there;
     // otherwise (test programs, tools outside the application folder) the application folder
