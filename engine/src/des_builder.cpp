@@ -148,6 +148,14 @@ HRESULT CPtDESBuilder::MakeTrack(IAMTimeline* timeline, Group& group, int32_t pr
     return group.comp->VTrackInsBefore(track.get(), priority);
 }
 
+HRESULT CPtDESBuilder::PlaceSource(IAMTimelineObj* source, IAMTimelineSrc* src, int64_t start, int64_t stop,
+                                   int64_t mediaStart, int64_t mediaStop, bool clamp) const {
+    if (clamp)
+        ClampToWindow(start, stop, &mediaStart, &mediaStop);
+    source->SetStartStop(start, stop);
+    return src->SetMediaTimes(mediaStart, mediaStop);
+}
+
 HRESULT CPtDESBuilder::AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
                                       const MediaFormat* format, bool singleClip) {
     if (!track || !clip)
@@ -161,16 +169,13 @@ HRESULT CPtDESBuilder::AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* tra
     hr = source->SetSubObjectGUID(CLSID_TavoVideoSource);
     if (singleClip) {
         const int64_t d = int64Of(bag, u"/Source/Duration");
-        hr = source->SetStartStop(0, d);
-        hr = src->SetMediaTimes(0, d);
+        hr = PlaceSource(source.get(), src.get(), 0, d, 0, d, false);
     } else {
         int64_t start = int64Of(bag, u"/Time/Render/Start");
         int64_t stop = start + int64Of(bag, u"/Time/Render/Duration");
         int64_t mediaStart = int64Of(bag, u"/Time/Trim/Start");
         int64_t mediaStop = int64Of(bag, u"/Time/Trim/End");
-        ClampToWindow(start, stop, &mediaStart, &mediaStop);
-        hr = source->SetStartStop(start, stop);
-        hr = src->SetMediaTimes(mediaStart, mediaStop);
+        hr = PlaceSource(source.get(), src.get(), start, stop, mediaStart, mediaStop, true);
     }
     hr = src->SetDefaultFPS(doubleOf(bag, u"/Source/Video/FrameRate"));
     hr = setSourceProperties(source.get(), clip, format, singleClip ? 1 : 0);
@@ -190,15 +195,12 @@ HRESULT CPtDESBuilder::AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* t
     hr = source->SetSubObjectGUID(CLSID_TavoVideoSource);
     const int64_t d = int64Of(bag, u"/Time/Render/Duration");
     if (singleClip) {
-        hr = source->SetStartStop(0, d);
-        hr = src->SetMediaTimes(0, d);
+        hr = PlaceSource(source.get(), src.get(), 0, d, 0, d, false);
     } else {
         int64_t start = int64Of(bag, u"/Time/Render/Start");
         int64_t stop = start + d;
         int64_t mediaStart = 0, mediaStop = d;
-        ClampToWindow(start, stop, &mediaStart, &mediaStop);
-        hr = source->SetStartStop(start, stop);
-        hr = src->SetMediaTimes(mediaStart, mediaStop);
+        hr = PlaceSource(source.get(), src.get(), start, stop, mediaStart, mediaStop, true);
     }
     hr = src->SetDefaultFPS(format->frameRate1000 / 1000.0);
     hr = setSourceProperties(source.get(), clip, format, -1);
@@ -295,8 +297,7 @@ HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, vo
     int64_t effectLength = 0;
     if (singleClip) {
         const int64_t d = int64Of(bag, u"/Source/Duration");
-        hr = source->SetStartStop(0, d);
-        hr = src->SetMediaTimes(0, d);
+        hr = PlaceSource(source.get(), src.get(), 0, d, 0, d, false);
         effectLength = d;
     } else {
         const int64_t duration = int64Of(bag, u"/Time/Render/Duration");
@@ -304,9 +305,7 @@ HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, vo
         int64_t stop = start + duration;
         int64_t mediaStart = int64Of(bag, u"/Time/Trim/Start");
         int64_t mediaStop = int64Of(bag, u"/Time/Trim/End");
-        ClampToWindow(start, stop, &mediaStart, &mediaStop);
-        hr = source->SetStartStop(start, stop);
-        hr = src->SetMediaTimes(mediaStart, mediaStop);
+        hr = PlaceSource(source.get(), src.get(), start, stop, mediaStart, mediaStop, true);
         effectLength = duration;
     }
     hr = setSourceProperties(source.get(), clip, format, -1);
@@ -415,9 +414,7 @@ HRESULT CPtDESBuilder::AddTextSource(IAMTimeline* timeline, IAMTimelineObj* trac
     int64_t start = int64Of(bag, u"/Time/Render/Start");
     int64_t stop = start + d;
     int64_t mediaStart = 0, mediaStop = d;
-    ClampToWindow(start, stop, &mediaStart, &mediaStop);
-    hr = source->SetStartStop(start, stop);
-    hr = src->SetMediaTimes(mediaStart, mediaStop);
+    hr = PlaceSource(source.get(), src.get(), start, stop, mediaStart, mediaStop, true);
     hr = setSourceProperties(source.get(), clip, format, -1);
     return addToTrack(track, source.get());
 }

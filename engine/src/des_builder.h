@@ -18,30 +18,41 @@
 // owns the project (the engine's).
 #pragma once
 
-#include <cstdint>
-
 #include "component/unknown.h"
 #include "data/project.h"
 #include "editing/timeline.h"
 #include "engine/media_format.h"
 
+#include <cstdint>
+
 class CPtDESBuilder {
 public:
-    CPtDESBuilder(int64_t windowStart, int64_t windowStop) : m_windowStart(windowStart), m_windowStop(windowStop) {}
+    CPtDESBuilder(int64_t windowStart, int64_t windowStop)
+        : m_windowStart(windowStart), m_windowStop(windowStop) {}
 
     // One build per source mode. preview: 1 for previews, 0 for an export (the video group's preview
     // mode, and the sources' "EditPreviewMode" only in single-clip previews).
-    HRESULT BuildProject(IAMTimeline* timeline, ITavoProject* project, const MediaFormat* format, int32_t preview);
-    HRESULT BuildVideoClip(IAMTimeline* timeline, ITavoVideoClip* clip, const MediaFormat* format, int32_t preview);
-    HRESULT BuildTransitionPreview(IAMTimeline* timeline, ITavoVideoTrans* transition, const char16_t* firstPicture,
-                                   const char16_t* secondPicture, const char16_t* transitionId,
-                                   ITavoDataParams* params, const MediaFormat* format, int32_t preview);
-    HRESULT BuildTextClip(IAMTimeline* timeline, ITavoTextClip* clip, const MediaFormat* format, int32_t preview);
-    HRESULT BuildAudioClip(IAMTimeline* timeline, ITavoAudioClip* clip, const MediaFormat* format, int32_t preview);
+    HRESULT BuildProject(IAMTimeline* timeline, ITavoProject* project, const MediaFormat* format,
+                         int32_t preview);
+    HRESULT BuildVideoClip(IAMTimeline* timeline, ITavoVideoClip* clip, const MediaFormat* format,
+                           int32_t preview);
+    HRESULT BuildTransitionPreview(IAMTimeline* timeline, ITavoVideoTrans* transition,
+                                   const char16_t* firstPicture, const char16_t* secondPicture,
+                                   const char16_t* transitionId, ITavoDataParams* params,
+                                   const MediaFormat* format, int32_t preview);
+    HRESULT BuildTextClip(IAMTimeline* timeline, ITavoTextClip* clip, const MediaFormat* format,
+                          int32_t preview);
+    HRESULT BuildAudioClip(IAMTimeline* timeline, ITavoAudioClip* clip, const MediaFormat* format,
+                           int32_t preview);
 
     // Cuts [start, stop) to the window and makes it window-relative; a media interval, when given,
     // is cut by the same amounts.
-    void ClampToWindow(int64_t& start, int64_t& stop, int64_t* mediaStart = nullptr, int64_t* mediaStop = nullptr) const;
+    void ClampToWindow(int64_t& start, int64_t& stop, int64_t* mediaStart = nullptr,
+                       int64_t* mediaStop = nullptr) const;
+    // Gives a source its timeline interval and media interval, both clamped to the window first
+    // when `clamp` is set. Returns the media-interval setter's result.
+    HRESULT PlaceSource(IAMTimelineObj* source, IAMTimelineSrc* src, int64_t start, int64_t stop,
+                        int64_t mediaStart, int64_t mediaStop, bool clamp) const;
 
 private:
     struct Group {
@@ -52,7 +63,8 @@ private:
 
     HRESULT MakeGroup(IAMTimeline* timeline, bool video, const MediaFormat* format, int32_t preview, Fps fps,
                       Group& group);
-    HRESULT MakeTrack(IAMTimeline* timeline, Group& group, int32_t priority, pt::ComPtr<IAMTimelineObj>& track);
+    HRESULT MakeTrack(IAMTimeline* timeline, Group& group, int32_t priority,
+                      pt::ComPtr<IAMTimelineObj>& track);
     HRESULT AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
                            const MediaFormat* format, bool singleClip);
     HRESULT AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
@@ -67,8 +79,10 @@ private:
                           const MediaFormat* format, bool singleClip);
     HRESULT AddSound(IAMTimeline* timeline, IAMTimelineObj* track, void* clip, IPtDataPropertyBag* bag,
                      const MediaFormat* format, bool singleClip);
-    HRESULT AddAudioEffects(IAMTimeline* timeline, IAMTimelineObj* source, int64_t length, IPtDataPropertyBag* bag);
-    HRESULT AddTextSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoTextClip* clip, const MediaFormat* format);
+    HRESULT AddAudioEffects(IAMTimeline* timeline, IAMTimelineObj* source, int64_t length,
+                            IPtDataPropertyBag* bag);
+    HRESULT AddTextSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoTextClip* clip,
+                          const MediaFormat* format);
     HRESULT AddTextKey(IAMTimeline* timeline, IAMTimelineObj* track, int64_t start, int64_t length);
 
     int64_t m_windowStart;
