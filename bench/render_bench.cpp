@@ -2,8 +2,9 @@
 // six at 12 megapixels, with fine detail), one 10-second 720p clip with sound, music, a caption and
 // 2-second transitions (46 s of movie), exported to 1280 x 720 H.264 at 4,000 kbit/s with AAC at
 // 128 kbit/s. In the same run:
-//   floor        ffmpeg encoding the same frames (our movie decoded to raw BGRA beforehand) with
-//                the codec engine's libx264 settings: default preset, the same bit rate, yuv420p
+//   floor        ffmpeg encoding exactly our frames (a lossless export of the same show, decoded to
+//                raw BGRA beforehand) with the codec engine's libx264 settings: default preset, the
+//                same bit rate, yuv420p
 //   filter graph ffmpeg building an equivalent slideshow itself (zoompan, xfade, drawtext, amix)
 //   memory       peak resident memory of a 200-picture show against the 12-picture one (both with
 //                4-second pictures, encoded with MPEG-4 Part 2 at 640 x 360 so the run stays short)
@@ -237,10 +238,27 @@ int main(int argc, char** argv) {
         return fail("pictavo-render failed: " + text(kFolder / "render.log")), 1;
     const long frames = frameCount(ours);
 
-    // 2. The encoder's floor: the same frames, raw, through ffmpeg's libx264 at our settings.
+    // 2. The encoder's floor: the very frames of run 1, raw, through ffmpeg's libx264 at our
+    // settings. They come from a second, lossless export of the same show (huffyuv keeps BGRA
+    // exactly), so the encoder gets precisely what it was given in run 1; decoding run 1's H.264
+    // instead would hand it smoothed frames, which are cheaper to encode than the real ones.
+    const fs::path lossless = kFolder / "lossless.avi";
+    const Measure exact =
+        run({kRender, "--slideshow", media.string(), "--music", music.string(), "--caption", "Reference slideshow",
+             "--size", "1280x720", "--fps", "25", "--vcodec", "huffyuv", "--format", "avi", "--acodec", "pcm_s16le",
+             "-q", "-o", lossless.string()},
+            "/dev/null", (kFolder / "render.log").string());
+    if (!exact.ok)
+        return fail("the lossless export failed: " + text(kFolder / "render.log")), 1;
     const fs::path raw = kFolder / "frames.bgra";
-    if (!ffmpeg({"-i", ours.string(), "-an", "-f", "rawvideo", "-pix_fmt", "bgra", raw.string()}))
-        return fail("cannot decode our movie into raw frames"), 1;
+    const bool decoded = ffmpeg({"-i", lossless.string(), "-an", "-f", "rawvideo", "-pix_fmt", "bgra", raw.string()});
+    fs::remove(lossless);
+    if (!decoded)
+        return fail("cannot decode the lossless export into raw frames"), 1;
+    if (const auto rawFrames = long(fs::file_size(raw) / (1280 * 720 * 4)); rawFrames != frames)
+        return fail("the lossless export has " + std::to_string(rawFrames) + " frames, the movie " +
+                    std::to_string(frames)),
+               1;
     const fs::path floorMovie = kFolder / "floor.mp4";
     const Measure floor = run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
                                "-pix_fmt", "bgra", "-s", "1280x720", "-r", "25", "-i", raw.string(), "-c:v", "libx264",

@@ -104,9 +104,28 @@ void CPtImageDecoder::load() {
     if (m_loaded)
         return;
     m_loaded = true;
+    // Every view of the pan-and-zoom motion shows at least 87.5 % of the cropped picture, so the
+    // closest one is drawn 1:1 from a picture of the output size divided by 0.875: anything larger
+    // is brought down to that once, and every frame then draws from a picture that fits the
+    // caches, at nearly its own scale.
+    const int32_t needW = int32_t(std::ceil(m_stream.outputWidth() / 0.875));
+    const int32_t needH = int32_t(std::ceil(m_stream.outputHeight() / 0.875));
+
+    // A large JPEG picture is decoded reduced, as long as its crop still keeps the size needed.
+    // Effects that work in pixels (blur, sharpen and the pixel processors) would look different
+    // on fewer of them, so a picture with any of those is decoded whole.
+    int32_t minW = 0, minH = 0;
+    const bool pixelScaled = m_effects.blur || m_effects.sharpen || m_effects.pixels.any();
+    if (!pixelScaled && needW > 0 && needH > 0 && m_crop.width > 0 && m_crop.height > 0) {
+        minW = int32_t(std::min(std::ceil(needW / m_crop.width), 1e9));
+        minH = int32_t(std::min(std::ceil(needH / m_crop.height), 1e9));
+        if (swapsSides(m_effects.rotateFlip()))
+            std::swap(minW, minH); // the crop is measured on the picture after its quarter turn
+    }
     // A picture that cannot be loaded leaves the producer without a picture: black frames.
     im::Bitmap working;
-    if (!m_hasFile || FAILED(im::Bitmap::load(std::u16string_view(m_file), working)) || working.isNull())
+    if (!m_hasFile || FAILED(im::Bitmap::loadAtLeast(std::u16string_view(m_file), minW, minH, working)) ||
+        working.isNull())
         return;
     applyVisualEffects(working, m_effects, noiseSeedNow());
     working.rotateFlip(im::RotateFlip::Rotate180FlipX); // rows bottom-up from here on
@@ -116,20 +135,17 @@ void CPtImageDecoder::load() {
     const CropFractions crop = m_crop;
     int32_t cropW = 0, cropH = 0;
     croppedSize(crop, working.width(), working.height(), &cropW, &cropH);
-    if (cropW > 0 && cropH > 0) {
+    if (cropW == working.width() && cropH == working.height()) {
+        m_cropped = std::move(working); // nothing cut off
+    } else if (cropW > 0 && cropH > 0) {
         m_cropped = im::Bitmap(cropW, cropH);
         im::Graphics g(m_cropped);
         g.clear(kOpaqueBlack);
         g.drawImage(working, im::RectF{0, 0, double(cropW), double(cropH)},
                     toRectF(cropSourceRect(crop, working.width(), working.height())));
     }
-    // A picture much larger than the frames is brought down once to what the closest view (87.5 %
-    // of the picture) needs at the output size: every frame then draws from a picture that fits
-    // the caches, and the views, being fractions of the picture, stay the same.
-    const int32_t needW = int32_t(std::ceil(m_stream.outputWidth() / 0.875));
-    const int32_t needH = int32_t(std::ceil(m_stream.outputHeight() / 0.875));
-    if (!m_cropped.isNull() && needW > 0 && needH > 0 && (cropW > 2 * needW || cropH > 2 * needH)) {
-        im::Bitmap smaller = m_cropped.scaled(std::min(cropW, needW), std::min(cropH, needH));
+    if (!m_cropped.isNull() && needW > 0 && needH > 0 && (cropW > needW || cropH > needH)) {
+        im::Bitmap smaller = m_cropped.shrunk(std::min(cropW, needW), std::min(cropH, needH));
         if (!smaller.isNull())
             m_cropped = std::move(smaller);
     }

@@ -32,9 +32,9 @@ std::string testFolder() {
     return dir;
 }
 
-// A PNG of w × h whose pixel colour is f(x, y) (y from the top).
+// A picture of w × h whose pixel colour is f(x, y) (y from the top); PNG unless the MIME type says.
 template <class F>
-std::u16string makePicture(const std::string& name, int w, int h, F f) {
+std::u16string makePicture(const std::string& name, int w, int h, F f, std::string_view mime = "image/png") {
     im::Bitmap b(w, h);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x) {
@@ -43,17 +43,21 @@ std::u16string makePicture(const std::string& name, int w, int h, F f) {
             p[0] = uint8_t(c.b), p[1] = uint8_t(c.g), p[2] = uint8_t(c.r), p[3] = 255;
         }
     const std::string path = testFolder() + "/" + name;
-    EXPECT_EQ(b.save(std::string_view(path), "image/png"), S_OK);
+    EXPECT_EQ(b.save(std::string_view(path), mime), S_OK);
     return std::u16string(path.begin(), path.end());
 }
 
 // Red, green / blue, white quadrants.
-std::u16string quadrants(int w = 64, int h = 48) {
-    return makePicture("quadrants" + std::to_string(w) + "x" + std::to_string(h) + ".png", w, h, [=](int x, int y) {
-        if (y < h / 2)
-            return x < w / 2 ? kRed : kGreen;
-        return x < w / 2 ? kBlue : kWhite;
-    });
+std::u16string quadrants(int w = 64, int h = 48, bool jpeg = false) {
+    const std::string name = "quadrants" + std::to_string(w) + "x" + std::to_string(h) + (jpeg ? ".jpg" : ".png");
+    return makePicture(
+        name, w, h,
+        [=](int x, int y) {
+            if (y < h / 2)
+                return x < w / 2 ? kRed : kGreen;
+            return x < w / 2 ? kBlue : kWhite;
+        },
+        jpeg ? "image/jpeg" : "image/png");
 }
 
 MediaFormat format(int w, int h, int fps1000 = 25000) {
@@ -238,6 +242,35 @@ TEST(VideoSource, RotationAndFlipsFollowTheTypeTable) {
         ASSERT_EQ(frames.size(), 1u);
         expectCorners(frames[0], 32, 24, c.c,
                       "degree " + std::to_string(c.degree) + " h" + std::to_string(c.h) + " v" + std::to_string(c.v));
+    }
+}
+
+TEST(VideoSource, ALargeJpegPictureIsCutAndTurnedLikeASmallOne) {
+    // A picture far larger than the frames is decoded reduced; the crop and the quarter turn must
+    // still land where they do on the whole picture.
+    const auto file = quadrants(1280, 640, true);
+    struct Case {
+        double cropWidth, cropHeight;
+        uint32_t degree;
+        Corners c;
+    };
+    const Case cases[] = {
+        {1, 1, 0, {kRed, kGreen, kBlue, kWhite}},
+        {0.5, 0.5, 0, {kRed, kRed, kRed, kRed}},
+        {1, 1, 90, {kBlue, kRed, kWhite, kGreen}},
+        {0.5, 0.5, 90, {kBlue, kBlue, kBlue, kBlue}},
+    };
+    for (const Case& c : cases) {
+        FakeVideoClip clip = pictureClip(file);
+        clip.bag.set(u"/Crop/Width", c.cropWidth);
+        clip.bag.set(u"/Crop/Height", c.cropHeight);
+        clip.bag.set(u"/Rotate/Degree", c.degree);
+        VideoRun v(&clip, format(32, 24));
+        v.run->seek(0, 0);
+        const auto frames = v.run->runToEnd();
+        ASSERT_EQ(frames.size(), 1u);
+        expectCorners(frames[0], 32, 24, c.c,
+                      "crop " + std::to_string(c.cropWidth) + " degree " + std::to_string(c.degree));
     }
 }
 

@@ -125,11 +125,11 @@ void loadStills(Snapshot& snapshot) {
                     continue;
                 imaging::Bitmap picture;
                 std::string reason;
-                if (FAILED(imaging::Bitmap::load(s.mediaName, picture, &reason))) {
+                if (FAILED(imaging::Bitmap::loadAtLeast(s.mediaName, width, height, picture, &reason))) {
                     s.stillError = reason.empty() ? "picture " + toUtf8(s.mediaName) + " cannot be loaded" : reason;
                     continue;
                 }
-                imaging::Bitmap sized = picture.scaled(width, height);
+                imaging::Bitmap sized = picture.shrunk(width, height);
                 if (sized.isNull()) {
                     s.stillError = "picture " + toUtf8(s.mediaName) + " cannot be scaled";
                     continue;

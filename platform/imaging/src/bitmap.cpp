@@ -109,6 +109,11 @@ ImageView Bitmap::view() {
 }
 
 HRESULT Bitmap::load(std::u16string_view path, Bitmap& out, std::string* why) {
+    return loadAtLeast(path, 0, 0, out, why);
+}
+
+HRESULT Bitmap::loadAtLeast(std::u16string_view path, int32_t minWidth, int32_t minHeight, Bitmap& out,
+                            std::string* why) {
     out = Bitmap();
     if (path.empty()) {
         setWhy(why, "cannot load a picture: no file name given");
@@ -116,6 +121,24 @@ HRESULT Bitmap::load(std::u16string_view path, Bitmap& out, std::string* why) {
     }
     QImageReader reader(toQString(path));
     reader.setAutoTransform(true); // EXIF orientation
+    if (minWidth > 0 && minHeight > 0 && reader.format() == "jpeg") {
+        // JPEG pictures decode directly at 1/2, 1/4 or 1/8 of their size, several times faster
+        // than whole. The reader's size is the stored one, before the orientation is applied,
+        // and so is the size it is asked to scale to.
+        const QSize stored = reader.size();
+        const bool turned = (reader.transformation() & QImageIOHandler::TransformationRotate90) != 0;
+        const int64_t uprightW = turned ? stored.height() : stored.width();
+        const int64_t uprightH = turned ? stored.width() : stored.height();
+        int32_t reduction = 1;
+        for (const int32_t d : {8, 4, 2})
+            if (uprightW / d >= minWidth && uprightH / d >= minHeight) {
+                reduction = d;
+                break;
+            }
+        if (reduction > 1)
+            reader.setScaledSize(QSize((stored.width() + reduction - 1) / reduction,
+                                       (stored.height() + reduction - 1) / reduction));
+    }
     QImage image = reader.read();
     if (image.isNull()) {
         setWhy(why, "cannot load the picture " + pt::toUtf8(std::u16string(path)) + ": " +
@@ -125,7 +148,9 @@ HRESULT Bitmap::load(std::u16string_view path, Bitmap& out, std::string* why) {
     // No colour management: the stored values are used as they are, and no later drawing may
     // convert them by the embedded profile.
     image.setColorSpace(QColorSpace());
-    image = image.convertToFormat(QImage::Format_ARGB32);
+    // Converted in place where Qt can (32-bit pictures without alpha only need their format
+    // changed), so a large picture is not copied again.
+    image = std::move(image).convertToFormat(QImage::Format_ARGB32);
     out = BitmapAccess::fromImage(std::move(image));
     if (out.isNull()) {
         setWhy(why, "not enough memory for the picture " + pt::toUtf8(std::u16string(path)));
@@ -215,6 +240,16 @@ Bitmap Bitmap::scaled(int32_t width, int32_t height) const {
     drawScaled(*m_impl, RectF{0, 0, double(m_impl->width), double(m_impl->height)}, *out.m_impl,
                RectF{0, 0, double(width), double(height)}, CompositingMode::SourceCopy);
     return out;
+}
+
+Bitmap Bitmap::shrunk(int32_t width, int32_t height) const {
+    if (!m_impl || width <= 0 || height <= 0)
+        return Bitmap();
+    if (width >= m_impl->width && height >= m_impl->height)
+        return scaled(width, height);
+    // Qt's smooth scaling averages every source pixel a destination pixel covers.
+    return BitmapAccess::fromImage(
+        m_impl->image.scaled(width, height, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
 }
 
 Bitmap Bitmap::converted(PixelFormat format) const {

@@ -207,6 +207,54 @@ TEST(Bitmap, LoadingAppliesTheExifOrientation) {
     EXPECT_LT(px(b, 8, 26)[2], 60);
 }
 
+TEST(Bitmap, LoadingAtLeastASizeDecodesLargeJpegPicturesReduced) {
+    // 322 × 242, left half red, right half blue: as a JPEG, as a JPEG stored turned a quarter
+    // (upright 242 × 322, red on top) and as a PNG.
+    QImage img(322, 242, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    for (int y = 0; y < 242; ++y)
+        for (int x = 161; x < 322; ++x)
+            img.setPixel(x, y, qRgb(0, 0, 255));
+    const std::string plain = imgtest::testFile("reduce-plain.jpg"), turned = imgtest::testFile("reduce-turned.jpg"),
+                      png = imgtest::testFile("reduce.png");
+    ASSERT_TRUE(img.save(QString::fromStdString(plain), "JPEG"));
+    ASSERT_TRUE(img.save(QString::fromStdString(png), "PNG"));
+    QImageWriter writer(QString::fromStdString(turned), "jpeg");
+    writer.setTransformation(QImageIOHandler::TransformationRotate90);
+    ASSERT_TRUE(writer.write(img));
+
+    struct Case {
+        const std::string* file;
+        int minW, minH;
+        int w, h;
+    };
+    const Case cases[] = {
+        {&plain, 0, 0, 322, 242},    // no minimum: whole
+        {&plain, 161, 121, 161, 121}, // exactly half
+        {&plain, 162, 121, 322, 242}, // a pixel more than half: whole
+        {&plain, 80, 10, 81, 61},     // a quarter, rounded up as the decoder does
+        {&plain, 1, 1, 41, 31},       // never below an eighth
+        {&turned, 121, 161, 121, 161}, // measured upright
+        {&turned, 161, 121, 242, 322}, // upright, half of it is only 121 wide
+        {&png, 40, 30, 322, 242},      // other formats load whole
+    };
+    for (const Case& c : cases) {
+        const std::string what = *c.file + " at least " + std::to_string(c.minW) + " x " + std::to_string(c.minH);
+        Bitmap b;
+        ASSERT_EQ(Bitmap::loadAtLeast(std::u16string(c.file->begin(), c.file->end()), c.minW, c.minH, b), S_OK) << what;
+        ASSERT_EQ(b.width(), c.w) << what;
+        ASSERT_EQ(b.height(), c.h) << what;
+        // Red first: on the left, or on top once turned.
+        const bool upright = c.file == &turned;
+        const Px first = upright ? px(b, c.w / 2, c.h / 4) : px(b, c.w / 4, c.h / 2);
+        const Px second = upright ? px(b, c.w / 2, 3 * c.h / 4) : px(b, 3 * c.w / 4, c.h / 2);
+        EXPECT_GT(first[2], 200) << what;
+        EXPECT_LT(first[0], 60) << what;
+        EXPECT_GT(second[0], 200) << what;
+        EXPECT_LT(second[2], 60) << what;
+    }
+}
+
 TEST(Bitmap, LoadingIgnoresAnEmbeddedColourProfile) {
     QImage img(2, 1, QImage::Format_ARGB32);
     img.setPixel(0, 0, qRgb(200, 100, 50));
@@ -248,6 +296,28 @@ TEST(DrawImage, ScalesBilinearlyWithExactSamples) {
     EXPECT_EQ(blues(src.scaled(4, 1)), (std::vector<int>{10, 20, 30, 40}));
     // Downscaling by two samples between pixel pairs.
     EXPECT_EQ(blues(src.scaled(2, 1)), (std::vector<int>{15, 35}));
+}
+
+TEST(DrawImage, ShrinkingAveragesWhatEachPixelCovers) {
+    // Alternating columns brought down to a third: bilinear sampling picks single columns, while
+    // shrinking averages the three each destination pixel covers.
+    const Bitmap src = row({0, 255, 0, 255, 0, 255});
+    EXPECT_EQ(blues(src.scaled(2, 1)), (std::vector<int>{255, 0}));
+    const std::vector<int> averaged = blues(src.shrunk(2, 1));
+    ASSERT_EQ(averaged.size(), 2u);
+    EXPECT_NEAR(averaged[0], 85, 2);
+    EXPECT_NEAR(averaged[1], 170, 2);
+    // Transparent pixels lend no colour to the average, and the result stays straight alpha.
+    Bitmap half = row({200, 200});
+    imgtest::setPx(half, 1, 0, Px{0, 0, 0, 0});
+    const Bitmap one = half.shrunk(1, 1);
+    ASSERT_EQ(one.format(), PixelFormat::Bgra32);
+    EXPECT_NEAR(px(one, 0, 0)[0], 200, 2);
+    EXPECT_NEAR(px(one, 0, 0)[3], 128, 2);
+    // Growing in both directions is the bilinear drawing.
+    EXPECT_EQ(blues(row({0, 255}).shrunk(4, 1)), (std::vector<int>{0, 64, 191, 255}));
+    EXPECT_TRUE(Bitmap().shrunk(2, 2).isNull());
+    EXPECT_TRUE(src.shrunk(0, 1).isNull());
 }
 
 TEST(DrawImage, SamplesStayInsideTheSourceRectangle) {

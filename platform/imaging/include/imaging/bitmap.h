@@ -42,6 +42,13 @@ public:
     // reason naming the file.
     static HRESULT load(std::u16string_view path, Bitmap& out, std::string* why = nullptr);
     static HRESULT load(std::string_view utf8Path, Bitmap& out, std::string* why = nullptr);
+    // As load(), but for a caller that will draw the picture no larger than it needs: a JPEG
+    // picture is decoded directly at the largest reduction by 2, 4 or 8 that keeps it at least
+    // minWidth × minHeight once upright (several times faster than decoding it whole, and a
+    // fraction of the memory). Other formats, pictures not that much larger, and a minimum that is
+    // not positive load whole. The result may be larger than the minimum in either direction.
+    static HRESULT loadAtLeast(std::u16string_view path, int32_t minWidth, int32_t minHeight, Bitmap& out,
+                               std::string* why = nullptr);
 
     // MIME types that save() can write, e.g. "image/png", "image/jpeg", "image/bmp".
     static std::vector<std::string> encoderMimeTypes();
@@ -69,6 +76,10 @@ public:
     // An owned Bgra32 copy of exactly width × height, drawn with bilinear filtering (the aspect
     // ratio is not kept). A null bitmap when this one is null or the size is not positive.
     Bitmap scaled(int32_t width, int32_t height) const;
+    // As scaled(), but a size smaller than this bitmap in either direction is reached by averaging
+    // every source pixel each destination pixel covers, so that fine detail does not alias: the
+    // filter to bring a large picture down once. Slower than scaled().
+    Bitmap shrunk(int32_t width, int32_t height) const;
     // An owned copy in another pixel format (Bgr24 drops alpha; Bgra32 from Bgr24 is opaque).
     Bitmap converted(PixelFormat format) const;
 
