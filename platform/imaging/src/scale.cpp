@@ -2,30 +2,17 @@
 // where a destination pixel centre falls on a source pixel centre, and fast enough to scale a
 // large picture every frame.
 #include "internal.h"
+#include "scale_rows.h"
 
 #include <cmath>
 #include <cstring>
 #include <vector>
 
-// The row passes are built twice on x86-64, for AVX2 and for the baseline, and the loader picks
-// the one the processor runs: the loops then work on twice as many pixels per instruction.
-#if defined(__x86_64__) && defined(__GNUC__) && !defined(__clang__)
-#define PT_WIDE_VECTORS __attribute__((target_clones("avx2", "default")))
-#else
-#define PT_WIDE_VECTORS
-#endif
-
 namespace pt::imaging {
 
 namespace {
 
-// One axis of the mapping: for each destination index, the two source indices and the weight of
-// the second in 1/256 steps.
-struct Tap {
-    int32_t i0;
-    int32_t i1;
-    int32_t w1;
-};
+using rows::Tap;
 
 // Destination pixels [d0, d1) whose centres lie in [destPos, destPos + destLen), clipped to
 // [0, limit).
@@ -124,38 +111,6 @@ void drawRowGeneral(const uint8_t* row0, const uint8_t* row1, uint32_t wy, const
     }
 }
 
-// Spreads a 32-bit pixel's four bytes into four 16-bit lanes.
-inline uint64_t spread(uint32_t p) {
-    uint64_t x = p;
-    x = (x | (x << 16)) & 0x0000FFFF0000FFFFull;
-    return (x | (x << 8)) & 0x00FF00FF00FF00FFull;
-}
-
-// The horizontal half of the bilinear sample for one 32-bit source row: for every destination
-// column, each channel of the two taps weighted by 256 - w and w (so at most 255 x 256), four
-// 16-bit lanes per column. Returns the AND of every tapped pixel's alpha.
-PT_WIDE_VECTORS uint32_t filterRow(const uint8_t* row, const std::vector<Tap>& xs, uint16_t* out) {
-    uint32_t alpha = 0xFF;
-    for (size_t c = 0; c < xs.size(); ++c) {
-        const Tap t = xs[c];
-        uint32_t a, b;
-        std::memcpy(&a, row + size_t(t.i0) * 4, 4);
-        std::memcpy(&b, row + size_t(t.i1) * 4, 4);
-        alpha &= (a & b) >> 24;
-        const uint64_t v = spread(a) * uint64_t(256 - t.w1) + spread(b) * uint64_t(t.w1);
-        std::memcpy(out + 4 * c, &v, 8);
-    }
-    return alpha;
-}
-
-// The vertical half for count 16-bit lanes: two filtered rows blended by wy (of 256) into bytes.
-PT_WIDE_VECTORS void blendRows(const uint16_t* h0, const uint16_t* h1, uint32_t wy, uint8_t* out,
-                               size_t count) {
-    const uint32_t w0 = 256 - wy;
-    for (size_t i = 0; i < count; ++i)
-        out[i] = uint8_t((uint32_t(h0[i]) * w0 + uint32_t(h1[i]) * wy + 32768) >> 16);
-}
-
 // Destination rows [rowBegin, rowEnd). A 32-bit source is filtered in two passes: each source row
 // horizontally once (kept while successive destination rows use it), then every destination row
 // as a blend of two filtered rows. Where the pixels a row samples are all opaque the result is a
@@ -163,8 +118,8 @@ PT_WIDE_VECTORS void blendRows(const uint16_t* h0, const uint16_t* h1, uint32_t 
 // values as the one-pass formula of lerp2.
 template <int SrcBpp, int DstBpp>
 void drawRows(const Bitmap::Impl& src, Bitmap::Impl& dst, const std::vector<Tap>& xs,
-              const std::vector<Tap>& ys, int32_t dx0, int32_t dy0, CompositingMode mode, int32_t rowBegin,
-              int32_t rowEnd) {
+              const rows::ColumnPlan& plan, const std::vector<Tap>& ys, int32_t dx0, int32_t dy0,
+              CompositingMode mode, int32_t rowBegin, int32_t rowEnd) {
     const size_t n = xs.size();
     struct Filtered {
         int32_t row = -1;
@@ -181,7 +136,7 @@ void drawRows(const Bitmap::Impl& src, Bitmap::Impl& dst, const std::vector<Tap>
         // Replace the entry that the other tap of this destination row does not need.
         Filtered& f = cache[0].row == keep ? cache[1] : cache[0];
         f.row = row;
-        f.alpha = filterRow(src.bits + size_t(row) * size_t(src.stride), xs, f.lanes.data());
+        f.alpha = rows::filterRow(src.bits + size_t(row) * size_t(src.stride), xs, plan, f.lanes.data());
         return f;
     };
     for (int32_t r = rowBegin; r < rowEnd; ++r) {
@@ -198,7 +153,7 @@ void drawRows(const Bitmap::Impl& src, Bitmap::Impl& dst, const std::vector<Tap>
                 const uint16_t* h1 = f1.lanes.data();
                 const uint32_t w0 = 256 - wy;
                 if (DstBpp == 4) {
-                    blendRows(h0, h1, wy, out, 4 * n);
+                    rows::blendRows(plan.level, h0, h1, wy, out, 4 * n);
                 } else {
                     for (size_t c = 0; c < n; ++c)
                         for (int k = 0; k < 3; ++k)
@@ -237,17 +192,19 @@ HRESULT drawScaled(const Bitmap::Impl& src, const RectF& source, Bitmap::Impl& d
     const auto xs = taps(dx0, dx1, dest.x, dest.width, source.x, source.width, xlo, xhi);
     const auto ys = taps(dy0, dy1, dest.y, dest.height, source.y, source.height, ylo, yhi);
     const int sb = bytesPerPixel(src.format), db = bytesPerPixel(dst.format);
+    const rows::ColumnPlan plan =
+        sb == 4 ? rows::planColumns(xs, rows::processorLevel()) : rows::ColumnPlan{};
     auto run = [&](auto fn) {
         parallelFor(dy1 - dy0, int64_t(dx1 - dx0) * 16, [&](int32_t b, int32_t e) { fn(b, e); });
     };
     if (sb == 4 && db == 4)
-        run([&](int32_t b, int32_t e) { drawRows<4, 4>(src, dst, xs, ys, dx0, dy0, mode, b, e); });
+        run([&](int32_t b, int32_t e) { drawRows<4, 4>(src, dst, xs, plan, ys, dx0, dy0, mode, b, e); });
     else if (sb == 4 && db == 3)
-        run([&](int32_t b, int32_t e) { drawRows<4, 3>(src, dst, xs, ys, dx0, dy0, mode, b, e); });
+        run([&](int32_t b, int32_t e) { drawRows<4, 3>(src, dst, xs, plan, ys, dx0, dy0, mode, b, e); });
     else if (sb == 3 && db == 4)
-        run([&](int32_t b, int32_t e) { drawRows<3, 4>(src, dst, xs, ys, dx0, dy0, mode, b, e); });
+        run([&](int32_t b, int32_t e) { drawRows<3, 4>(src, dst, xs, plan, ys, dx0, dy0, mode, b, e); });
     else
-        run([&](int32_t b, int32_t e) { drawRows<3, 3>(src, dst, xs, ys, dx0, dy0, mode, b, e); });
+        run([&](int32_t b, int32_t e) { drawRows<3, 3>(src, dst, xs, plan, ys, dx0, dy0, mode, b, e); });
     return S_OK;
 }
 

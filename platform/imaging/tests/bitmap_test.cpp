@@ -7,6 +7,7 @@
 #include <QImageWriter>
 #include <cmath>
 #include <gtest/gtest.h>
+#include <random>
 #include <vector>
 
 using namespace pt::imaging;
@@ -392,15 +393,16 @@ TEST(DrawImage, OpaquePicturesGiveTheSameSamplesAsThePixelByPixelPath) {
     for (int y = 0; y < picture.height(); ++y)
         for (int x = 0; x < picture.width(); ++x) {
             seed = seed * 1664525u + 1013904223u;
-            imgtest::setPx(picture, x, y, Px{uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24), 255});
+            imgtest::setPx(picture, x, y,
+                           Px{uint8_t(seed >> 8), uint8_t(seed >> 16), uint8_t(seed >> 24), 255});
         }
     const Bitmap picture24 = picture.converted(PixelFormat::Bgr24);
     const RectF views[] = {{0, 0, 53, 31}, {3.3, 2.7, 40.2, 21.9}, {10, 5, 7.5, 4.25}, {0.5, 0.5, 52, 30}};
     const RectF places[] = {{0, 0, 37, 23}, {-4.5, 2.25, 41, 19.5}, {0, 0, 90, 60}};
     for (const RectF& view : views)
         for (const RectF& place : places) {
-            SCOPED_TRACE(testing::Message() << view.x << "," << view.y << " " << view.width << "x" << view.height
-                                            << " -> " << place.x << "," << place.y);
+            SCOPED_TRACE(testing::Message() << view.x << "," << view.y << " " << view.width << "x"
+                                            << view.height << " -> " << place.x << "," << place.y);
             Bitmap fast(64, 48), slow(64, 48);
             std::vector<uint8_t> buf(64 * 48 * 3);
             Bitmap fast24 = Bitmap::wrap(buf.data(), 64, 48, 64 * 3, PixelFormat::Bgr24);
@@ -415,6 +417,73 @@ TEST(DrawImage, OpaquePicturesGiveTheSameSamplesAsThePixelByPixelPath) {
                     ASSERT_EQ(px(fast24, x, y), want) << x << "," << y;
                 }
         }
+}
+
+Bitmap noise(int w, int h, std::mt19937& rng) {
+    Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            imgtest::setPx(b, x, y, Px{int(rng() % 256), int(rng() % 256), int(rng() % 256), 255});
+    return b;
+}
+
+RectF randomRect(std::mt19937& rng, double maxWidth, double maxHeight) {
+    const auto between = [&](double lo, double hi) {
+        return lo + (hi - lo) * double(rng() % 10000) / 10000.0;
+    };
+    const double w = between(1, maxWidth), h = between(1, maxHeight);
+    return RectF{between(-2, maxWidth - w + 2), between(-2, maxHeight - h + 2), w, h};
+}
+
+TEST(DrawImage, RandomViewsGiveTheSameSamplesOnEveryRoute) {
+    // Odd sizes, magnified and reduced, views reaching past the edges: the two-pass route of an
+    // opaque 32-bit picture must match the pixel-by-pixel route of its 24-bit copy exactly.
+    std::mt19937 rng(2024);
+    int drawn = 0;
+    for (int trial = 0; trial < 60; ++trial) {
+        const int w = 1 + int(rng() % 97), h = 1 + int(rng() % 41);
+        const Bitmap picture = noise(w, h, rng);
+        const Bitmap picture24 = picture.converted(PixelFormat::Bgr24);
+        const RectF view = randomRect(rng, w, h);
+        const RectF place = randomRect(rng, 75, 45);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ": " << w << "x" << h);
+        Bitmap fast(73, 43), slow(73, 43);
+        const HRESULT hr = Graphics(fast).drawImage(picture, place, view);
+        ASSERT_EQ(Graphics(slow).drawImage(picture24, place, view), hr);
+        drawn += hr == S_OK;
+        for (int y = 0; y < 43; ++y)
+            for (int x = 0; x < 73; ++x)
+                ASSERT_EQ(px(fast, x, y), px(slow, x, y)) << x << "," << y;
+    }
+    EXPECT_GT(drawn, 50);
+}
+
+TEST(DrawImage, RowsTouchingTransparentPixelsNeverShowTheirColour) {
+    // A transparent pixel lends no colour, so its colour must not change the drawing: a row that
+    // samples it must leave the opaque two-pass route, wherever in the row it sits.
+    std::mt19937 rng(99);
+    int drawn = 0;
+    for (int trial = 0; trial < 40; ++trial) {
+        const int w = 2 + int(rng() % 60), h = 2 + int(rng() % 30);
+        Bitmap black = noise(w, h, rng);
+        Bitmap white = black.clone();
+        for (int holes = 1 + int(rng() % 3); holes > 0; --holes) {
+            const int x = int(rng() % uint32_t(w)), y = int(rng() % uint32_t(h));
+            imgtest::setPx(black, x, y, Px{0, 0, 0, 0});
+            imgtest::setPx(white, x, y, Px{255, 255, 255, 0});
+        }
+        const RectF view = randomRect(rng, w, h);
+        const RectF place = randomRect(rng, 75, 45);
+        SCOPED_TRACE(testing::Message() << "trial " << trial << ": " << w << "x" << h);
+        Bitmap a(73, 43), b(73, 43);
+        const HRESULT hr = Graphics(a).drawImage(black, place, view);
+        ASSERT_EQ(Graphics(b).drawImage(white, place, view), hr);
+        drawn += hr == S_OK;
+        for (int y = 0; y < 43; ++y)
+            for (int x = 0; x < 73; ++x)
+                ASSERT_EQ(px(a, x, y), px(b, x, y)) << x << "," << y;
+    }
+    EXPECT_GT(drawn, 30);
 }
 
 TEST(DrawImage, SurvivesAbsurdRectangles) {
