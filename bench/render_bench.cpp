@@ -11,7 +11,9 @@
 // Targets: pictavo-render within 1.15x of the floor; the 200-picture peak within 10% of the
 // 12-picture one. Fixtures are made with the ffmpeg tool in build/bench/render-bench (kept between
 // runs; the raw frames are removed after use).
-//   render_bench [--keep]
+// pictavo-render and the floor run in alternating rounds (3 unless --rounds says), each judged by
+// its best round.
+//   render_bench [--keep] [--rounds N]
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -209,6 +211,22 @@ long frameCount(const fs::path& movie) {
     return std::atol(text(tmp).c_str());
 }
 
+// The round with the shortest wall time.
+Measure best(const std::vector<Measure>& all) {
+    return *std::min_element(all.begin(), all.end(), [](const Measure& a, const Measure& b) { return a.wall < b.wall; });
+}
+
+// The wall times of all rounds, for the record.
+std::string walls(const std::vector<Measure>& all) {
+    std::string out;
+    char buf[32];
+    for (const Measure& m : all) {
+        std::snprintf(buf, sizeof buf, "%s%.1f", out.empty() ? "" : " ", m.wall);
+        out += buf;
+    }
+    return "rounds: " + out + " s";
+}
+
 void line(const char* what, const Measure& m, double floor, const char* note = "") {
     std::printf("  %-30s %7.1f s wall %7.1f s cpu  %5.2fx floor  peak %4ld MB %s\n", what, m.wall, m.cpu,
                 floor > 0 ? m.wall / floor : 0.0, m.peakKb / 1024, note);
@@ -217,7 +235,17 @@ void line(const char* what, const Measure& m, double floor, const char* note = "
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool keep = argc > 1 && std::string(argv[1]) == "--keep";
+    bool keep = false;
+    int rounds = 3;
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--keep")
+            keep = true;
+        else if (a == "--rounds" && i + 1 < argc)
+            rounds = std::max(1, std::atoi(argv[++i]));
+        else
+            return std::fprintf(stderr, "usage: render_bench [--keep] [--rounds N]\n"), 2;
+    }
     if (!fs::exists(kRender)) {
         std::fprintf(stderr, "render_bench: %s is not built\n", kRender.c_str());
         return 1;
@@ -227,21 +255,10 @@ int main(int argc, char** argv) {
     if (!makeFixtures(media, music))
         return 1;
 
-    // 1. pictavo-render.
-    const fs::path ours = kFolder / "pictavo-render.mp4";
-    const Measure render =
-        run({kRender, "--slideshow", media.string(), "--music", music.string(), "--caption", "Reference slideshow",
-             "--size", "1280x720", "--fps", "25", "--vcodec", "libx264", "--vbitrate", "4000k", "--acodec", "aac",
-             "--abitrate", "128k", "-q", "-o", ours.string()},
-            "/dev/null", (kFolder / "render.log").string());
-    if (!render.ok)
-        return fail("pictavo-render failed: " + text(kFolder / "render.log")), 1;
-    const long frames = frameCount(ours);
-
-    // 2. The encoder's floor: the very frames of run 1, raw, through ffmpeg's libx264 at our
-    // settings. They come from a second, lossless export of the same show (huffyuv keeps BGRA
-    // exactly), so the encoder gets precisely what it was given in run 1; decoding run 1's H.264
-    // instead would hand it smoothed frames, which are cheaper to encode than the real ones.
+    // 1. The frames for the encoder's floor: a lossless export of the show (huffyuv keeps BGRA
+    // exactly), decoded to raw frames, so that ffmpeg's libx264 later gets precisely the frames
+    // our export gives it. Decoding our H.264 movie instead would hand it smoothed frames, which
+    // are cheaper to encode than the real ones.
     const fs::path lossless = kFolder / "lossless.avi";
     const Measure exact =
         run({kRender, "--slideshow", media.string(), "--music", music.string(), "--caption", "Reference slideshow",
@@ -255,19 +272,42 @@ int main(int argc, char** argv) {
     fs::remove(lossless);
     if (!decoded)
         return fail("cannot decode the lossless export into raw frames"), 1;
-    if (const auto rawFrames = long(fs::file_size(raw) / (1280 * 720 * 4)); rawFrames != frames)
-        return fail("the lossless export has " + std::to_string(rawFrames) + " frames, the movie " +
-                    std::to_string(frames)),
-               1;
+
+    // 2. pictavo-render and the floor (those frames, raw, through ffmpeg's libx264 at the codec
+    // engine's settings), in alternating rounds: the speed of a shared machine drifts by tens of
+    // per cent over minutes, so each side is judged by its best round, taken under the same
+    // conditions as the other's.
+    const fs::path ours = kFolder / "pictavo-render.mp4";
     const fs::path floorMovie = kFolder / "floor.mp4";
-    const Measure floor = run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
-                               "-pix_fmt", "bgra", "-s", "1280x720", "-r", "25", "-i", raw.string(), "-c:v", "libx264",
-                               "-b:v", "4000000", "-pix_fmt", "yuv420p", "-sws_flags", "bicubic", "-f", "mp4",
-                               floorMovie.string()});
+    std::vector<Measure> renders, floors;
+    long frames = 0;
+    for (int round = 0; round < rounds; ++round) {
+        const Measure render =
+            run({kRender, "--slideshow", media.string(), "--music", music.string(), "--caption", "Reference slideshow",
+                 "--size", "1280x720", "--fps", "25", "--vcodec", "libx264", "--vbitrate", "4000k", "--acodec", "aac",
+                 "--abitrate", "128k", "-q", "-o", ours.string()},
+                "/dev/null", (kFolder / "render.log").string());
+        if (!render.ok)
+            return fail("pictavo-render failed: " + text(kFolder / "render.log")), 1;
+        if (round == 0) {
+            frames = frameCount(ours);
+            if (const auto rawFrames = long(fs::file_size(raw) / (1280 * 720 * 4)); rawFrames != frames)
+                return fail("the lossless export has " + std::to_string(rawFrames) + " frames, the movie " +
+                            std::to_string(frames)),
+                       1;
+        }
+        const Measure floor = run({"ffmpeg", "-nostdin", "-hide_banner", "-loglevel", "error", "-y", "-f", "rawvideo",
+                                   "-pix_fmt", "bgra", "-s", "1280x720", "-r", "25", "-i", raw.string(), "-c:v",
+                                   "libx264", "-b:v", "4000000", "-pix_fmt", "yuv420p", "-sws_flags", "bicubic", "-f",
+                                   "mp4", floorMovie.string()});
+        if (!floor.ok)
+            return fail("the ffmpeg encoder run failed"), 1;
+        renders.push_back(render);
+        floors.push_back(floor);
+    }
     if (!keep)
         fs::remove(raw);
-    if (!floor.ok)
-        return fail("the ffmpeg encoder run failed"), 1;
+    const Measure render = best(renders), floor = best(floors);
 
     // 3. The ffmpeg filter-graph slideshow.
     const fs::path graphMovie = kFolder / "ffmpeg-slideshow.mp4";
@@ -307,8 +347,8 @@ int main(int argc, char** argv) {
     const double memRatio = mem12.peakKb > 0 ? double(mem200.peakKb) / double(mem12.peakKb) : 0;
     std::printf("render_bench: reference slideshow, %.1f s of 1280x720 at 25 fps (%ld frames), H.264 4000k + AAC 128k\n",
                 movieSeconds, frames);
-    line("pictavo-render", render, floor.wall);
-    line("ffmpeg encoder floor (raw in)", floor, floor.wall);
+    line("pictavo-render (best round)", render, floor.wall, walls(renders).c_str());
+    line("ffmpeg encoder floor (best)", floor, floor.wall, walls(floors).c_str());
     if (graph.ok)
         line("ffmpeg filter-graph slideshow", graph, floor.wall);
     else
