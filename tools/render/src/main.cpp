@@ -20,6 +20,7 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
+#include <malloc.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -419,6 +420,11 @@ int convert(const RenderOptions& o, const fs::path& appFolder, int& argc, char**
 
 int main(int argc, char** argv) {
     std::signal(SIGPIPE, SIG_IGN);
+    // Frame buffers and pictures (hundreds of kilobytes to tens of megabytes each) come and go
+    // with every clip. A fixed threshold keeps every such block in memory of its own, handed back
+    // when it is freed; left to move, the threshold climbs after the first large free and those
+    // blocks then scatter through the heap, so that a long show's memory creeps up clip by clip.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
     const std::vector<std::string> args(argv + 1, argv + argc);
     const fs::path appFolder = applicationFolder();
 
