@@ -44,11 +44,26 @@ void Compositor::key(const uint8_t* own, bool swap) {
         std::swap(a, b);
     uint8_t* out = target();
     const size_t pixels = size_t(m_width) * m_height;
-    for (size_t i = 0; i < pixels; ++i) {
-        const uint32_t alpha = b[i * 4 + 3];
-        for (int c = 0; c < 3; ++c)
-            out[i * 4 + c] = uint8_t((b[i * 4 + c] * alpha + a[i * 4 + c] * (255 - alpha) + 127) / 255);
-        out[i * 4 + 3] = 0xFF;
+    const auto* a32 = reinterpret_cast<const uint32_t*>(a);
+    const auto* b32 = reinterpret_cast<const uint32_t*>(b);
+    auto* out32 = reinterpret_cast<uint32_t*>(out);
+    if (!own && !swap) {
+        // Nothing on this track now: the picture below shows through.
+        for (size_t i = 0; i < pixels; ++i)
+            out32[i] = a32[i] | 0xFF000000u;
+    } else {
+        for (size_t i = 0; i < pixels; ++i) {
+            const uint32_t alpha = b[i * 4 + 3];
+            if (alpha == 255) {
+                out32[i] = b32[i];
+            } else if (alpha == 0) {
+                out32[i] = a32[i] | 0xFF000000u;
+            } else {
+                for (int c = 0; c < 3; ++c)
+                    out[i * 4 + c] = uint8_t((b[i * 4 + c] * alpha + a[i * 4 + c] * (255 - alpha) + 127) / 255);
+                out[i * 4 + 3] = 0xFF;
+            }
+        }
     }
     m_comp = out;
 }
