@@ -112,6 +112,16 @@ struct VideoRun {
     }
 };
 
+// Runs a one-frame clip (a second of picture at 32 × 24, seeked to its start) and checks the
+// colours near its four corners.
+void expectOneFrame(FakeVideoClip& clip, Corners c, const std::string& what) {
+    VideoRun v(&clip, format(32, 24));
+    ASSERT_EQ(v.run->seek(0, 0), S_OK) << what;
+    const auto frames = v.run->runToEnd();
+    ASSERT_EQ(frames.size(), 1u) << what;
+    expectCorners(frames[0], 32, 24, c, what);
+}
+
 } // namespace
 
 TEST(VideoSource, OpensOnTheSecondPutInEitherOrder) {
@@ -200,21 +210,13 @@ TEST(VideoSource, CropCutsFromTheTopLeftCorner) {
     FakeVideoClip clip = pictureClip(file);
     clip.bag.set(u"/Crop/Left", 0.25);
     clip.bag.set(u"/Crop/Width", 0.5);
-    VideoRun v(&clip, format(32, 24));
-    ASSERT_EQ(v.run->seek(0, 0), S_OK);
-    const auto frames = v.run->runToEnd();
-    ASSERT_EQ(frames.size(), 1u);
-    expectCorners(frames[0], 32, 24, {kGreen, kBlue, kGreen, kBlue}, "middle half");
+    expectOneFrame(clip, {kGreen, kBlue, kGreen, kBlue}, "middle half");
 
     // The top-left quarter of the quadrants picture is red only.
     FakeVideoClip quarter = pictureClip(quadrants());
     quarter.bag.set(u"/Crop/Width", 0.5);
     quarter.bag.set(u"/Crop/Height", 0.5);
-    VideoRun q(&quarter, format(32, 24));
-    q.run->seek(0, 0);
-    const auto qf = q.run->runToEnd();
-    ASSERT_EQ(qf.size(), 1u);
-    expectCorners(qf[0], 32, 24, {kRed, kRed, kRed, kRed}, "top-left quarter");
+    expectOneFrame(quarter, {kRed, kRed, kRed, kRed}, "top-left quarter");
 }
 
 TEST(VideoSource, RotationAndFlipsFollowTheTypeTable) {
@@ -236,12 +238,8 @@ TEST(VideoSource, RotationAndFlipsFollowTheTypeTable) {
         clip.bag.set(u"/Rotate/Degree", c.degree);
         clip.bag.set(u"/Rotate/Flip/Horizontal", c.h);
         clip.bag.set(u"/Rotate/Flip/Vertical", c.v);
-        VideoRun v(&clip, format(32, 24));
-        v.run->seek(0, 0);
-        const auto frames = v.run->runToEnd();
-        ASSERT_EQ(frames.size(), 1u);
-        expectCorners(frames[0], 32, 24, c.c,
-                      "degree " + std::to_string(c.degree) + " h" + std::to_string(c.h) + " v" + std::to_string(c.v));
+        expectOneFrame(clip, c.c,
+                       "degree " + std::to_string(c.degree) + " h" + std::to_string(c.h) + " v" + std::to_string(c.v));
     }
 }
 
@@ -265,12 +263,7 @@ TEST(VideoSource, ALargeJpegPictureIsCutAndTurnedLikeASmallOne) {
         clip.bag.set(u"/Crop/Width", c.cropWidth);
         clip.bag.set(u"/Crop/Height", c.cropHeight);
         clip.bag.set(u"/Rotate/Degree", c.degree);
-        VideoRun v(&clip, format(32, 24));
-        v.run->seek(0, 0);
-        const auto frames = v.run->runToEnd();
-        ASSERT_EQ(frames.size(), 1u);
-        expectCorners(frames[0], 32, 24, c.c,
-                      "crop " + std::to_string(c.cropWidth) + " degree " + std::to_string(c.degree));
+        expectOneFrame(clip, c.c, "crop " + std::to_string(c.cropWidth) + " degree " + std::to_string(c.degree));
     }
 }
 
