@@ -15,7 +15,7 @@
 
 #include "codec/ff_engine.h"
 #include "component/text.h"
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 #include "fixtures.h"
 #include "media/tavo_media.h"
 

@@ -10,7 +10,7 @@
 #include <filesystem>
 
 #include "../codec/tests/fixtures.h"
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 #include "frame_producers.h"
 #include "imaging/bitmap.h"
 #include "testing/fake_clip.h"

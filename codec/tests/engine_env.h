@@ -7,7 +7,7 @@
 #include <memory>
 #include <string>
 
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 
 namespace enginetest {
 

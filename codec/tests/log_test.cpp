@@ -7,7 +7,7 @@
 #include <sstream>
 
 #include "component/text.h"
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "component/unknown.h"
 #include "data/project.h"
 #include "editing/timeline.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 
 #include <cstdint>
 

@@ -22,7 +22,7 @@
 #include "data/project.h"
 #include "editing/render_engine.h"
 #include "editing/timeline.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "graph/filter_graph.h"
 
 class QObject;

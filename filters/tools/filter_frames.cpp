@@ -19,7 +19,7 @@
 #include "component/registry.h"
 #include "component/text.h"
 #include "data/project.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "filters_common/filter_ids.h"
 #include "graph/graph.h"
 #include "imaging/bitmap.h"

@@ -18,7 +18,7 @@
 
 #include "codec/ff_time.h"
 #include "component/text.h"
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 #include "media/bmp_writer.h"
 
 namespace {

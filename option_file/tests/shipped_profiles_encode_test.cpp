@@ -4,7 +4,7 @@
 // duration the profile promises, and decode every frame. The choice lists may only offer encoders
 // and containers that Debian's FFmpeg has.
 #include "component/text.h"
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 #include "option_file/profile_format.h"
 #include "option_file/profile_store.h"
 #include "test_support.h"

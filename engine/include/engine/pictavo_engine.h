@@ -23,7 +23,7 @@
 
 #include "component/export.h"
 #include "component/hresult.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "graph/media_type.h"
 
 class QWidget;

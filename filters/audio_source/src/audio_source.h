@@ -15,9 +15,9 @@
 
 #include "codec/ff_engine.h"
 #include "component/dispatch.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "filters_common/dispatch_base.h"
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 #include "filters_common/filter_ids.h"
 #include "graph/graph.h"
 

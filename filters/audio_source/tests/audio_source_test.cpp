@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "../../../codec/tests/fixtures.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "filters_common/filter_ids.h"
 #include "testing/fake_clip.h"
 #include "testing/filter_harness.h"

@@ -7,7 +7,7 @@
 #include <filesystem>
 
 #include "../../../codec/tests/fixtures.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "filters_common/filter_ids.h"
 #include "testing/filter_harness.h"
 

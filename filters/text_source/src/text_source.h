@@ -15,7 +15,7 @@
 #include <vector>
 
 #include "component/dispatch.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "filters_common/dispatch_base.h"
 #include "filters_common/filter_ids.h"
 #include "graph/graph.h"

@@ -6,7 +6,7 @@
 #include <filesystem>
 
 #include "caption.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "filters_common/filter_ids.h"
 #include "imaging/bitmap.h"
 #include "testing/fake_clip.h"

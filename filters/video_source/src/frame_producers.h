@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "codec/ff_engine.h"
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 #include "graph/graph.h"
 #include "frame_geometry.h"
 #include "imaging/bitmap.h"

@@ -14,7 +14,7 @@
 #include <mutex>
 
 #include "component/dispatch.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "filters_common/dispatch_base.h"
 #include "filters_common/filter_ids.h"
 #include "frame_producers.h"

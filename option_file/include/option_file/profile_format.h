@@ -2,7 +2,7 @@
 #pragma once
 
 #include "component/export.h"
-#include "engine/media_format.h"
+#include "data/media_format.h"
 #include "option_file/profile.h"
 
 // Fills record from profile, starting from 660 zero bytes: format, audio-only flag, codecs, size,

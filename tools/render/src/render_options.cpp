@@ -14,7 +14,7 @@
 
 #include "codec/ff_engine.h"
 #include "component/text.h"
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 #include "option_file/profile_format.h"
 #include "option_file/profile_rules.h"
 #include "option_file/profile_store.h"

@@ -7,7 +7,7 @@
 // create calls may come from any thread afterwards.
 #pragma once
 
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 
 // This module's wrapper. Linking a call to it into a module is what makes the module load the
 // engine at start-up.

@@ -19,7 +19,7 @@
 #include <string>
 #include <vector>
 
-#include "engine/media_format.h"
+#include "data/media_format.h"
 
 class ProfileStore;
 

@@ -1,4 +1,4 @@
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 
 #include <dlfcn.h>
 #include <unistd.h>

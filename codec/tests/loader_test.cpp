@@ -8,7 +8,7 @@
 #include <string>
 
 #include "component/text.h"
-#include "filters_common/ff_engine_wrapper.h"
+#include "codec/ff_engine_wrapper.h"
 
 namespace {
 
