@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Pictavo: set-up, build and test on Debian 12.
 #   ./pictavo.sh build   installs what is missing, builds the application folder build/app
-#   ./pictavo.sh test    builds both configurations and runs the whole test suite
+#   ./pictavo.sh test    builds the three configurations and runs the whole test suite
+#   ./pictavo.sh tsan    builds the ThreadSanitizer configuration and runs its tests only
 #   ./pictavo.sh bench   builds and runs the benchmarks under bench/
 #   ./pictavo.sh run     starts the desktop application
 #   ./pictavo.sh setup   only installs the Debian packages
@@ -45,6 +46,16 @@ configure_and_build() { # dir, extra cmake args...
 
 build() { configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; }
 build_asan() { configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DPICTAVO_SANITIZE=ON -DPICTAVO_BUILD_BENCH=OFF; }
+# ThreadSanitizer: only the tests of the threaded libraries and what they load are built.
+build_tsan() {
+  cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTAVO_SANITIZE_THREAD=ON \
+    -DPICTAVO_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-tsan -j "$JOBS" --target threaded_tests
+}
+run_tsan_tests() {
+  echo "== tests of the threaded libraries under ThreadSanitizer ==" >&2
+  ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L threaded
+}
 
 run_tests() {
   local rc=0
@@ -52,6 +63,7 @@ run_tests() {
   ctest --test-dir build --output-on-failure -j "$JOBS" || rc=1
   echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer ==" >&2
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L unit || rc=1
+  run_tsan_tests || rc=1
   return $rc
 }
 
@@ -60,7 +72,8 @@ shift || true
 case "$cmd" in
   setup) setup ;;
   build) setup; build; echo "pictavo: application folder is $ROOT/build/app" >&2 ;;
-  test) setup; build; build_asan; run_tests ;;
+  test) setup; build; build_asan; build_tsan; run_tests ;;
+  tsan) setup; build_tsan; run_tsan_tests ;;
   bench)
     setup; build
     for b in build/bench/*; do [ -x "$b" ] && [ -f "$b" ] && { echo "== $b" >&2; "$b" "$@"; }; done ;;
@@ -69,5 +82,5 @@ case "$cmd" in
     setup; build
     if [ ! -x build/app/pictavo-render ]; then echo "pictavo: the demo needs the engine, which is not built yet" >&2; exit 1; fi
     exec "$ROOT/tools/demo.sh" "$@" ;;
-  *) echo "usage: $0 {build|test|bench|run|demo|setup}" >&2; exit 2 ;;
+  *) echo "usage: $0 {build|test|tsan|bench|run|demo|setup}" >&2; exit 2 ;;
 esac

@@ -4,16 +4,15 @@
 //  - Video: a 1080p H.264 file into 1280 × 720 frames without effects; budget: at least 0.8 × the
 //    decode-and-scale speed of the ffmpeg tool on the same file, measured in the same run
 //    (counters "fps", "ffmpeg_fps" and "ratio").
-#include <benchmark/benchmark.h>
-
-#include <chrono>
-#include <filesystem>
-
 #include "../codec/tests/fixtures.h"
 #include "codec/ff_engine_wrapper.h"
 #include "frame_producers.h"
 #include "imaging/bitmap.h"
 #include "testing/fake_clip.h"
+
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <filesystem>
 
 using namespace pt::video;
 
@@ -65,7 +64,7 @@ void BM_PictureProducer(benchmark::State& state) {
     clip.bag.set(u"/Time/Render/Duration", int64_t(100'000'000'000));
     clip.bag.set(u"/Motion/Style", uint32_t(7));
     CPtImageDecoder producer(stream);
-    if (!producer.open(&clip) || producer.cropped().isNull()) {
+    if (!producer.open(pt::settings::cellOf(&clip)) || producer.cropped().isNull()) {
         state.SkipWithError("the picture does not load");
         return;
     }
@@ -83,8 +82,8 @@ void BM_PictureProducer(benchmark::State& state) {
 BENCHMARK(BM_PictureProducer)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 std::string video1080() {
-    return fixtures::make("bench-1080p.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=4", "-c:v", "libx264",
-                                              "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+    return fixtures::make("bench-1080p.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=25:d=4", "-c:v",
+                                              "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
 }
 
 void BM_VideoProducer(benchmark::State& state) {
@@ -95,8 +94,8 @@ void BM_VideoProducer(benchmark::State& state) {
     }
     // The reference: the ffmpeg tool decoding and scaling the same file to 1280 × 720, 32-bit.
     const auto t0 = std::chrono::steady_clock::now();
-    fixtures::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-i", file, "-vf", "scale=1280:720",
-                   "-pix_fmt", "bgra", "-f", "null", "-"});
+    fixtures::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-i", file, "-vf",
+                   "scale=1280:720", "-pix_fmt", "bgra", "-f", "null", "-"});
     const double ffmpegSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
     // The engine of the application folder (the benchmark does not live there).
@@ -114,7 +113,7 @@ void BM_VideoProducer(benchmark::State& state) {
     double ours = 0;
     for (auto _ : state) {
         CPtVideoDecoder producer(stream, engine);
-        if (!producer.open(&clip) || producer.start() != S_OK) {
+        if (!producer.open(pt::settings::cellOf(&clip)) || producer.start() != S_OK) {
             state.SkipWithError("the video producer cannot open the clip");
             break;
         }

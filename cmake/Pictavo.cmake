@@ -47,13 +47,24 @@ endfunction()
 # pictavo_test(<target> SOURCES ... [LIBS ...] [GUI] [NO_SANITIZE] [DEPENDS targets...]
 #              [TIMEOUT seconds])
 # A GoogleTest program in build/tests, run by CTest. Tests marked GUI or NO_SANITIZE are left out
-# of the sanitizer configuration. DEPENDS names modules the test loads at run time.
+# of the sanitizer configurations. DEPENDS names modules the test loads at run time.
+# The tests of the threaded libraries (media graph, editing services, renderers, filters, engine,
+# clip settings) carry the label "threaded"; the ThreadSanitizer configuration builds and runs only
+# those.
 function(pictavo_test target)
   cmake_parse_arguments(T "GUI;NO_SANITIZE" "TIMEOUT" "SOURCES;LIBS;DEPENDS" ${ARGN})
   if(NOT PICTAVO_BUILD_TESTS)
     return()
   endif()
-  if(PICTAVO_SANITIZE AND (T_GUI OR T_NO_SANITIZE))
+  if((PICTAVO_SANITIZE OR PICTAVO_SANITIZE_THREAD) AND (T_GUI OR T_NO_SANITIZE))
+    return()
+  endif()
+  set(threaded OFF)
+  file(RELATIVE_PATH here ${CMAKE_SOURCE_DIR} ${CMAKE_CURRENT_SOURCE_DIR})
+  if(here MATCHES "^(platform/(graph|editing|renderers)|filters|engine|settings)(/|$)")
+    set(threaded ON)
+  endif()
+  if(PICTAVO_SANITIZE_THREAD AND NOT threaded)
     return()
   endif()
   add_executable(${target} ${T_SOURCES})
@@ -75,10 +86,14 @@ function(pictavo_test target)
   if(T_GUI)
     set(labels gui)
   endif()
+  if(threaded)
+    list(APPEND labels threaded)
+    set_property(GLOBAL APPEND PROPERTY PICTAVO_THREADED_TESTS ${target})
+  endif()
   set_tests_properties(${target} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${labels}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
 endfunction()
 
 # pictavo_test_module(<target> SOURCES ... [LIBS ...] [DIR <dir>] [OUTPUT_NAME <name>])

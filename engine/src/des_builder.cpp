@@ -13,6 +13,7 @@ using pt::Variant;
 using pt::editing::Interpolation;
 using pt::editing::NodeType;
 using pt::editing::PropertyValue;
+using pt::settings::Key;
 
 namespace pt::engine {
 
@@ -52,23 +53,6 @@ HRESULT newSourceNode(IAMTimeline* timeline, ComPtr<IAMTimelineObj>& node, ComPt
 HRESULT addToTrack(IAMTimelineObj* track, IAMTimelineObj* source) {
     auto t = as<IAMTimelineTrack>(track);
     return t ? t->SrcAdd(source) : E_NOINTERFACE;
-}
-
-int64_t int64Of(IPtDataPropertyBag* bag, const char16_t* path) {
-    int64_t v = 0;
-    return bag && SUCCEEDED(bag->GetInt64(path, &v)) ? v : 0;
-}
-uint32_t ulongOf(IPtDataPropertyBag* bag, const char16_t* path) {
-    uint32_t v = 0;
-    return bag && SUCCEEDED(bag->GetULong(path, &v)) ? v : 0;
-}
-int32_t longOf(IPtDataPropertyBag* bag, const char16_t* path) {
-    int32_t v = 0;
-    return bag && SUCCEEDED(bag->GetLong(path, &v)) ? v : 0;
-}
-double doubleOf(IPtDataPropertyBag* bag, const char16_t* path) {
-    double v = 0;
-    return bag && SUCCEEDED(bag->GetDouble(path, &v)) ? v : 0;
 }
 
 int64_t pointerValue(const void* p) {
@@ -156,70 +140,85 @@ HRESULT CPtDESBuilder::PlaceSource(IAMTimelineObj* source, IAMTimelineSrc* src, 
     return src->SetMediaTimes(mediaStart, mediaStop);
 }
 
-HRESULT CPtDESBuilder::AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
+template <class Clip>
+CPtDESBuilder::Frozen CPtDESBuilder::Keep(pt::settings::SettingsPtr settings,
+                                          std::shared_ptr<Clip> (*freeze)(pt::settings::CellPtr)) {
+    Frozen f;
+    if (!(f.settings = std::move(settings)))
+        return f;
+    f.cell = std::make_shared<pt::settings::SettingsCell>(f.settings);
+    std::shared_ptr<Clip> frozen = freeze(f.cell);
+    f.clip = frozen.get(); // the clip interface's own pointer, as the filters read it
+    m_frozen.push_back(std::move(frozen));
+    return f;
+}
+
+CPtDESBuilder::Frozen CPtDESBuilder::FreezeVideo(ITavoVideoClip* clip) {
+    return Keep(pt::settings::readVideoClip(clip), &pt::settings::freezeVideoClip);
+}
+
+CPtDESBuilder::Frozen CPtDESBuilder::FreezeText(ITavoTextClip* clip) {
+    return Keep(pt::settings::readTextClip(clip), &pt::settings::freezeTextClip);
+}
+
+CPtDESBuilder::Frozen CPtDESBuilder::FreezeAudio(ITavoAudioClip* clip) {
+    return Keep(pt::settings::readAudioClip(clip), &pt::settings::freezeAudioClip);
+}
+
+HRESULT CPtDESBuilder::AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
                                       const MediaFormat* format, bool singleClip) {
-    if (!track || !clip)
+    if (!track || !clip.settings)
         return E_POINTER;
-    IPtDataPropertyBag* bag = clip->GetPropertyBag();
+    const pt::settings::Timing t = clip.settings->timing();
     ComPtr<IAMTimelineObj> source;
     ComPtr<IAMTimelineSrc> src;
     HRESULT hr = newSourceNode(timeline, source, src);
     if (FAILED(hr))
         return hr;
     hr = source->SetSubObjectGUID(CLSID_TavoVideoSource);
-    if (singleClip) {
-        const int64_t d = int64Of(bag, u"/Source/Duration");
-        hr = PlaceSource(source.get(), src.get(), 0, d, 0, d, false);
-    } else {
-        int64_t start = int64Of(bag, u"/Time/Render/Start");
-        int64_t stop = start + int64Of(bag, u"/Time/Render/Duration");
-        int64_t mediaStart = int64Of(bag, u"/Time/Trim/Start");
-        int64_t mediaStop = int64Of(bag, u"/Time/Trim/End");
-        hr = PlaceSource(source.get(), src.get(), start, stop, mediaStart, mediaStop, true);
-    }
-    hr = src->SetDefaultFPS(doubleOf(bag, u"/Source/Video/FrameRate"));
-    hr = setSourceProperties(source.get(), clip, format, singleClip ? 1 : 0);
+    if (singleClip)
+        hr = PlaceSource(source.get(), src.get(), 0, t.sourceDuration, 0, t.sourceDuration, false);
+    else
+        hr = PlaceSource(source.get(), src.get(), t.renderStart, t.renderStart + t.renderDuration,
+                         t.trimStart, t.trimEnd, true);
+    hr = src->SetDefaultFPS(clip.settings->number(Key::VideoFrameRate));
+    hr = setSourceProperties(source.get(), clip.clip, format, singleClip ? 1 : 0);
     return addToTrack(track, source.get());
 }
 
-HRESULT CPtDESBuilder::AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
+HRESULT CPtDESBuilder::AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
                                         const MediaFormat* format, bool singleClip) {
-    if (!track || !clip)
+    if (!track || !clip.settings)
         return E_POINTER;
-    IPtDataPropertyBag* bag = clip->GetPropertyBag();
+    const pt::settings::Timing t = clip.settings->timing();
     ComPtr<IAMTimelineObj> source;
     ComPtr<IAMTimelineSrc> src;
     HRESULT hr = newSourceNode(timeline, source, src);
     if (FAILED(hr))
         return hr;
     hr = source->SetSubObjectGUID(CLSID_TavoVideoSource);
-    const int64_t d = int64Of(bag, u"/Time/Render/Duration");
-    if (singleClip) {
+    const int64_t d = t.renderDuration;
+    if (singleClip)
         hr = PlaceSource(source.get(), src.get(), 0, d, 0, d, false);
-    } else {
-        int64_t start = int64Of(bag, u"/Time/Render/Start");
-        int64_t stop = start + d;
-        int64_t mediaStart = 0, mediaStop = d;
-        hr = PlaceSource(source.get(), src.get(), start, stop, mediaStart, mediaStop, true);
-    }
+    else
+        hr = PlaceSource(source.get(), src.get(), t.renderStart, t.renderStart + d, 0, d, true);
     hr = src->SetDefaultFPS(format->frameRate1000 / 1000.0);
-    hr = setSourceProperties(source.get(), clip, format, -1);
+    hr = setSourceProperties(source.get(), clip.clip, format, -1);
     return addToTrack(track, source.get());
 }
 
 HRESULT CPtDESBuilder::AddPictureFile(IAMTimeline* timeline, IAMTimelineObj* track, const char16_t* path,
-                                      ITavoVideoTrans* timing) {
-    if (!track || !timing)
+                                      const pt::settings::Timing& timing) {
+    if (!track)
         return E_POINTER;
-    IPtDataPropertyBag* bag = timing->GetPropertyBag();
     ComPtr<IAMTimelineObj> source;
     ComPtr<IAMTimelineSrc> src;
     HRESULT hr = newSourceNode(timeline, source, src);
     if (FAILED(hr))
         return hr;
     hr = src->SetMediaName(path);
-    int64_t start = int64Of(bag, u"/Time/Render/Start");
-    int64_t stop = start + int64Of(bag, u"/Time/Render/Duration");
+    int64_t start = timing.renderStart;
+    int64_t stop = start + timing.renderDuration;
     ClampToWindow(start, stop);
     hr = source->SetStartStop(start, stop);
     hr = src->SetDefaultFPS(0);
@@ -227,51 +226,43 @@ HRESULT CPtDESBuilder::AddPictureFile(IAMTimeline* timeline, IAMTimelineObj* tra
 }
 
 HRESULT CPtDESBuilder::AddTransition(IAMTimeline* timeline, IAMTimelineObj* track,
-                                     ITavoVideoTrans* transition, const char16_t* action,
-                                     ITavoDataParams* params, bool swap) {
-    if (!track || !transition)
+                                     const pt::settings::Timing& timing, const std::u16string& action,
+                                     const std::vector<pt::settings::TransitionParam>& params, bool swap) {
+    if (!track)
         return E_POINTER;
-    IPtDataPropertyBag* bag = transition->GetPropertyBag();
     ComPtr<IAMTimelineObj> node;
     HRESULT hr = timeline->CreateEmptyNode(node.put(), NodeType::Transition);
     if (FAILED(hr))
         return hr;
     // An action that is no class id gives the null class id.
-    const auto clsid = action ? pt::parseGuid(std::u16string_view(action)) : std::nullopt;
+    const auto clsid = pt::parseGuid(std::u16string_view(action));
     hr = node->SetSubObjectGUID(clsid.value_or(GUID_NULL));
-    int64_t start = int64Of(bag, u"/Time/Render/Start");
-    int64_t stop = start + int64Of(bag, u"/Time/Render/Duration");
+    int64_t start = timing.renderStart;
+    int64_t stop = start + timing.renderDuration;
     ClampToWindow(start, stop);
     hr = node->SetStartStop(start, stop);
-    if (params) {
-        ComPtr<IPropertySetter> setter = pt::editing::createPropertySetter();
-        if (setter) {
-            if (params->ResetEnum()) {
-                const char16_t* name = nullptr;
-                int32_t type = 0;
-                const void* value = nullptr;
-                while (params->Next(&name, &type, &value) == S_OK) {
-                    if (!name || !value)
-                        continue;
-                    switch (type) {
-                    case kTavoTypeString:
-                        addSingle(setter.get(), name, Variant(static_cast<const char16_t*>(value)));
-                        break;
-                    case kTavoTypeLong:
-                        addSingle(setter.get(), name, Variant(*static_cast<const int32_t*>(value)));
-                        break;
-                    case kTavoTypeULong:
-                        addSingle(setter.get(), name, Variant(*static_cast<const uint32_t*>(value)));
-                        break;
-                    case kTavoTypeInt64:
-                        addSingle(setter.get(), name, Variant(uint64_t(*static_cast<const int64_t*>(value))));
-                        break;
-                    case kTavoTypeDouble:
-                        addSingle(setter.get(), name, Variant(*static_cast<const double*>(value)));
-                        break;
-                    default:
-                        break; // unknown types are left out
-                    }
+    if (!params.empty()) {
+        if (ComPtr<IPropertySetter> setter = pt::editing::createPropertySetter()) {
+            for (const pt::settings::TransitionParam& p : params) {
+                const char16_t* name = p.name.c_str();
+                switch (p.type) {
+                case kTavoTypeString:
+                    addSingle(setter.get(), name, Variant(p.text.c_str()));
+                    break;
+                case kTavoTypeLong:
+                    addSingle(setter.get(), name, Variant(int32_t(p.integer)));
+                    break;
+                case kTavoTypeULong:
+                    addSingle(setter.get(), name, Variant(uint32_t(p.integer)));
+                    break;
+                case kTavoTypeInt64:
+                    addSingle(setter.get(), name, Variant(uint64_t(p.integer)));
+                    break;
+                case kTavoTypeDouble:
+                    addSingle(setter.get(), name, Variant(p.number));
+                    break;
+                default:
+                    break; // unknown types are left out
                 }
             }
             hr = node->SetPropertySetter(setter.get());
@@ -284,10 +275,11 @@ HRESULT CPtDESBuilder::AddTransition(IAMTimeline* timeline, IAMTimelineObj* trac
     return transable ? transable->TransAdd(node.get()) : E_NOINTERFACE;
 }
 
-HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, void* clip,
-                                IPtDataPropertyBag* bag, const MediaFormat* format, bool singleClip) {
-    if (!track || !clip)
+HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
+                                const MediaFormat* format, bool singleClip) {
+    if (!track || !clip.settings)
         return E_POINTER;
+    const pt::settings::Timing t = clip.settings->timing();
     ComPtr<IAMTimelineObj> source;
     ComPtr<IAMTimelineSrc> src;
     HRESULT hr = newSourceNode(timeline, source, src);
@@ -296,51 +288,39 @@ HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, vo
     hr = source->SetSubObjectGUID(CLSID_TavoAudioSource);
     int64_t effectLength = 0;
     if (singleClip) {
-        const int64_t d = int64Of(bag, u"/Source/Duration");
-        hr = PlaceSource(source.get(), src.get(), 0, d, 0, d, false);
-        effectLength = d;
+        hr = PlaceSource(source.get(), src.get(), 0, t.sourceDuration, 0, t.sourceDuration, false);
+        effectLength = t.sourceDuration;
     } else {
-        const int64_t duration = int64Of(bag, u"/Time/Render/Duration");
-        int64_t start = int64Of(bag, u"/Time/Render/Start");
-        int64_t stop = start + duration;
-        int64_t mediaStart = int64Of(bag, u"/Time/Trim/Start");
-        int64_t mediaStop = int64Of(bag, u"/Time/Trim/End");
-        hr = PlaceSource(source.get(), src.get(), start, stop, mediaStart, mediaStop, true);
-        effectLength = duration;
+        hr = PlaceSource(source.get(), src.get(), t.renderStart, t.renderStart + t.renderDuration,
+                         t.trimStart, t.trimEnd, true);
+        effectLength = t.renderDuration;
     }
-    hr = setSourceProperties(source.get(), clip, format, -1);
+    hr = setSourceProperties(source.get(), clip.clip, format, -1);
     hr = addToTrack(track, source.get());
     // A failing effect leaves the sound at its own level; the source stays.
-    AddAudioEffects(timeline, source.get(), effectLength, bag);
+    AddAudioEffects(timeline, source.get(), effectLength, clip.settings->sound());
     return hr;
 }
 
-HRESULT CPtDESBuilder::AddAudioSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoAudioClip* clip,
-                                      const MediaFormat* format, bool singleClip) {
-    if (!clip)
-        return E_POINTER;
-    return AddSound(timeline, track, clip, clip->GetPropertyBag(), format, singleClip);
-}
-
-HRESULT CPtDESBuilder::AddVideoSound(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
+HRESULT CPtDESBuilder::AddVideoSound(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
                                      const MediaFormat* format, bool singleClip) {
-    if (!clip)
+    if (!clip.settings)
         return E_POINTER;
-    IPtDataPropertyBag* bag = clip->GetPropertyBag();
-    if (ulongOf(bag, u"/Source/Audio/Contained") == 0)
+    const pt::settings::Sound sound = clip.settings->sound();
+    if (!sound.contained)
         return S_FALSE;
-    if (ulongOf(bag, u"/AuralEffect/Mute") != 0 && !singleClip)
+    if (sound.mute && !singleClip)
         return S_FALSE;
-    return AddSound(timeline, track, clip, bag, format, singleClip);
+    return AddSound(timeline, track, clip, format, singleClip);
 }
 
 HRESULT CPtDESBuilder::AddAudioEffects(IAMTimeline* timeline, IAMTimelineObj* source, int64_t length,
-                                       IPtDataPropertyBag* bag) {
-    const bool fadeIn = ulongOf(bag, u"/AuralEffect/FadeIn/Enable") != 0;
-    const bool fadeOut = ulongOf(bag, u"/AuralEffect/FadeOut/Enable") != 0;
-    int64_t in = ulongOf(bag, u"/AuralEffect/FadeIn/Length");
-    int64_t out = ulongOf(bag, u"/AuralEffect/FadeOut/Length");
-    const int32_t volume = longOf(bag, u"/AuralEffect/Volume");
+                                       const pt::settings::Sound& sound) {
+    const bool fadeIn = sound.fadeIn;
+    const bool fadeOut = sound.fadeOut;
+    int64_t in = sound.fadeInLength;
+    int64_t out = sound.fadeOutLength;
+    const int32_t volume = sound.volume;
 
     int64_t fadeInEnd = 0, fadeOutStart = 0;
     if (fadeIn && fadeOut) {
@@ -399,23 +379,20 @@ HRESULT CPtDESBuilder::AddAudioEffects(IAMTimeline* timeline, IAMTimelineObj* so
     return effectable->EffectInsBefore(effect.get(), 0);
 }
 
-HRESULT CPtDESBuilder::AddTextSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoTextClip* clip,
+HRESULT CPtDESBuilder::AddTextSource(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
                                      const MediaFormat* format) {
-    if (!track || !clip)
+    if (!track || !clip.settings)
         return E_POINTER;
-    IPtDataPropertyBag* bag = clip->GetPropertyBag();
+    const pt::settings::Timing t = clip.settings->timing();
     ComPtr<IAMTimelineObj> source;
     ComPtr<IAMTimelineSrc> src;
     HRESULT hr = newSourceNode(timeline, source, src);
     if (FAILED(hr))
         return hr;
     hr = source->SetSubObjectGUID(CLSID_TavoTextSource);
-    const int64_t d = int64Of(bag, u"/Time/Render/Duration");
-    int64_t start = int64Of(bag, u"/Time/Render/Start");
-    int64_t stop = start + d;
-    int64_t mediaStart = 0, mediaStop = d;
-    hr = PlaceSource(source.get(), src.get(), start, stop, mediaStart, mediaStop, true);
-    hr = setSourceProperties(source.get(), clip, format, -1);
+    hr = PlaceSource(source.get(), src.get(), t.renderStart, t.renderStart + t.renderDuration, 0,
+                     t.renderDuration, true);
+    hr = setSourceProperties(source.get(), clip.clip, format, -1);
     return addToTrack(track, source.get());
 }
 
@@ -449,6 +426,15 @@ HRESULT CPtDESBuilder::BuildProject(IAMTimeline* timeline, ITavoProject* project
         if (videoGroup->NextTrack(&videoTrack) != S_OK)
             videoTrack = nullptr;
 
+    // Every clip of the video track is read once; its pictures and its sound use the same snapshot.
+    std::vector<Frozen> videoClips;
+    if (videoTrack) {
+        videoTrack->ResetClipEnum();
+        ITavoVideoClip* clip = nullptr;
+        while (videoTrack->NextClip(&clip) == S_OK && clip)
+            videoClips.push_back(FreezeVideo(clip));
+    }
+
     if (!format->audioOnly) {
         Group group;
         hr = MakeGroup(timeline, true, format, preview, Fps::Always, group);
@@ -459,11 +445,10 @@ HRESULT CPtDESBuilder::BuildProject(IAMTimeline* timeline, ITavoProject* project
         if (videoTrack) {
             // Clips alternate between the two bottom tracks, so each transition lies on track 1
             // over the clip below it on track 0 (or the other way round: then its inputs swap).
-            videoTrack->ResetClipEnum();
-            ITavoVideoClip* clip = nullptr;
-            for (int32_t i = 0; videoTrack->NextClip(&clip) == S_OK && clip; ++i) {
+            for (size_t i = 0; i < videoClips.size(); ++i) {
+                const Frozen& clip = videoClips[i];
                 IAMTimelineObj* track = tracks[i % 2].get();
-                hr = clip->GetMediaKind() == kTavoMediaVideo
+                hr = clip.settings && clip.settings->mediaKind() == kTavoMediaVideo
                          ? AddVideoSource(timeline, track, clip, format, false)
                          : AddPictureSource(timeline, track, clip, format, false);
             }
@@ -474,12 +459,9 @@ HRESULT CPtDESBuilder::BuildProject(IAMTimeline* timeline, ITavoProject* project
             for (int32_t j = 0; videoTrack->NextTransition(&transition) == S_OK && transition; ++j) {
                 if (j == n - 1)
                     continue;
-                IPtDataPropertyBag* bag = transition->GetPropertyBag();
-                const char16_t* action = nullptr;
-                if (!bag || FAILED(bag->GetString(u"/Transition/Action", &action)))
-                    action = nullptr;
-                hr = AddTransition(timeline, tracks[1].get(), transition, action, transition->GetParams(),
-                                   j % 2 == 1);
+                const pt::settings::SettingsPtr t = pt::settings::readTransition(transition);
+                hr = AddTransition(timeline, tracks[1].get(), t->timing(), t->text(Key::TransitionAction),
+                                   t->params(), j % 2 == 1);
             }
         }
 
@@ -496,7 +478,7 @@ HRESULT CPtDESBuilder::BuildProject(IAMTimeline* timeline, ITavoProject* project
                 textTrack->ResetClipEnum();
                 ITavoTextClip* clip = nullptr;
                 while (textTrack->NextClip(&clip) == S_OK && clip)
-                    hr = AddTextSource(timeline, track, clip, format);
+                    hr = AddTextSource(timeline, track, FreezeText(clip), format);
                 hr = AddTextKey(timeline, track, textTrack->GetRenderStart(), textTrack->GetRenderDuration());
             }
         }
@@ -515,16 +497,12 @@ HRESULT CPtDESBuilder::BuildProject(IAMTimeline* timeline, ITavoProject* project
         audioTrack->ResetClipEnum();
         ITavoAudioClip* clip = nullptr;
         while (audioTrack->NextClip(&clip) == S_OK && clip)
-            hr = AddAudioSource(timeline, audioTracks[0].get(), clip, format, false);
+            hr = AddSound(timeline, audioTracks[0].get(), FreezeAudio(clip), format, false);
     }
-    if (videoTrack) {
-        // The sound of neighbouring video clips may overlap under a transition: two tracks.
-        videoTrack->ResetClipEnum();
-        ITavoVideoClip* clip = nullptr;
-        for (int32_t c = 0; videoTrack->NextClip(&clip) == S_OK && clip; ++c)
-            if (clip->GetMediaKind() == kTavoMediaVideo)
-                hr = AddVideoSound(timeline, audioTracks[1 + c % 2].get(), clip, format, false);
-    }
+    // The sound of neighbouring video clips may overlap under a transition: two tracks.
+    for (size_t c = 0; c < videoClips.size(); ++c)
+        if (videoClips[c].settings && videoClips[c].settings->mediaKind() == kTavoMediaVideo)
+            hr = AddVideoSound(timeline, audioTracks[1 + c % 2].get(), videoClips[c], format, false);
     return SUCCEEDED(hr) ? S_OK : hr;
 }
 
@@ -532,19 +510,21 @@ HRESULT CPtDESBuilder::BuildVideoClip(IAMTimeline* timeline, ITavoVideoClip* cli
                                       int32_t preview) {
     if (!timeline || !clip || !format)
         return E_POINTER;
+    const Frozen frozen = FreezeVideo(clip);
+    m_singleCell = frozen.cell;
     Group video;
     HRESULT hr = MakeGroup(timeline, true, format, preview, Fps::Always, video);
     ComPtr<IAMTimelineObj> track;
     hr = MakeTrack(timeline, video, 0, track);
-    const bool isVideo = clip->GetMediaKind() == kTavoMediaVideo;
-    hr = isVideo ? AddVideoSource(timeline, track.get(), clip, format, true)
-                 : AddPictureSource(timeline, track.get(), clip, format, true);
+    const bool isVideo = frozen.settings->mediaKind() == kTavoMediaVideo;
+    hr = isVideo ? AddVideoSource(timeline, track.get(), frozen, format, true)
+                 : AddPictureSource(timeline, track.get(), frozen, format, true);
     Group audio;
     hr = MakeGroup(timeline, false, format, preview, Fps::Always, audio);
     ComPtr<IAMTimelineObj> audioTrack;
     hr = MakeTrack(timeline, audio, 0, audioTrack);
     if (isVideo)
-        hr = AddVideoSound(timeline, audioTrack.get(), clip, format, true);
+        hr = AddVideoSound(timeline, audioTrack.get(), frozen, format, true);
     return SUCCEEDED(hr) ? S_OK : hr;
 }
 
@@ -554,14 +534,16 @@ HRESULT CPtDESBuilder::BuildTransitionPreview(IAMTimeline* timeline, ITavoVideoT
                                               const MediaFormat* format, int32_t preview) {
     if (!timeline || !transition || !format)
         return E_POINTER;
+    const pt::settings::Timing timing = pt::settings::readTransition(transition)->timing();
     Group video;
     HRESULT hr = MakeGroup(timeline, true, format, preview, Fps::Always, video);
     ComPtr<IAMTimelineObj> tracks[2];
     for (int32_t i = 0; i < 2; ++i)
         hr = MakeTrack(timeline, video, i, tracks[i]);
-    hr = AddPictureFile(timeline, tracks[0].get(), firstPicture, transition);
-    hr = AddPictureFile(timeline, tracks[1].get(), secondPicture, transition);
-    hr = AddTransition(timeline, tracks[1].get(), transition, transitionId, params, false);
+    hr = AddPictureFile(timeline, tracks[0].get(), firstPicture, timing);
+    hr = AddPictureFile(timeline, tracks[1].get(), secondPicture, timing);
+    hr = AddTransition(timeline, tracks[1].get(), timing, transitionId ? transitionId : u"",
+                       pt::settings::readParams(params), false);
     return SUCCEEDED(hr) ? S_OK : hr;
 }
 
@@ -569,11 +551,13 @@ HRESULT CPtDESBuilder::BuildTextClip(IAMTimeline* timeline, ITavoTextClip* clip,
                                      int32_t preview) {
     if (!timeline || !clip || !format)
         return E_POINTER;
+    const Frozen frozen = FreezeText(clip);
+    m_singleCell = frozen.cell;
     Group video;
     HRESULT hr = MakeGroup(timeline, true, format, preview, Fps::Always, video);
     ComPtr<IAMTimelineObj> track;
     hr = MakeTrack(timeline, video, 0, track);
-    hr = AddTextSource(timeline, track.get(), clip, format);
+    hr = AddTextSource(timeline, track.get(), frozen, format);
     return SUCCEEDED(hr) ? S_OK : hr;
 }
 
@@ -581,10 +565,12 @@ HRESULT CPtDESBuilder::BuildAudioClip(IAMTimeline* timeline, ITavoAudioClip* cli
                                       int32_t preview) {
     if (!timeline || !clip || !format)
         return E_POINTER;
+    const Frozen frozen = FreezeAudio(clip);
+    m_singleCell = frozen.cell;
     Group audio;
     HRESULT hr = MakeGroup(timeline, false, format, preview, Fps::Always, audio);
     ComPtr<IAMTimelineObj> track;
     hr = MakeTrack(timeline, audio, 0, track);
-    hr = AddAudioSource(timeline, track.get(), clip, format, true);
+    hr = AddSound(timeline, track.get(), frozen, format, true);
     return SUCCEEDED(hr) ? S_OK : hr;
 }

@@ -14,16 +14,20 @@
 // simply absent; each build returns the result of its last step.
 //
 // Ownership: the timeline, the source objects and the format record are borrowed; the record must
-// outlive the timeline's sources (the filters read it through the pointer). Threads: the thread that
+// outlive the timeline's sources (the filters read it through the pointer). The frozen clips are
+// the builder's until taken. Threads: the thread that
 // owns the project (the engine's).
 #pragma once
 
 #include "component/unknown.h"
+#include "data/media_format.h"
 #include "data/project.h"
 #include "editing/timeline.h"
-#include "data/media_format.h"
+#include "settings/frozen_clip.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
 class CPtDESBuilder {
 public:
@@ -54,7 +58,26 @@ public:
     HRESULT PlaceSource(IAMTimelineObj* source, IAMTimelineSrc* src, int64_t start, int64_t stop,
                         int64_t mediaStart, int64_t mediaStop, bool clamp) const;
 
+    // The frozen clips handed to the sources so far; the builder holds none afterwards.
+    std::vector<std::shared_ptr<const void>> TakeFrozen() { return std::move(m_frozen); }
+    // The settings cell of the clip of the last single-clip build (video, text or audio clip), for
+    // an edit preview that follows the clip; null otherwise.
+    const pt::settings::CellPtr& SingleCell() const { return m_singleCell; }
+
 private:
+    // A clip as the sources get it: its snapshot and the frozen clip over it.
+    struct Frozen {
+        pt::settings::CellPtr cell;
+        pt::settings::SettingsPtr settings;
+        const void* clip = nullptr; // the frozen clip's interface pointer ("SourceData")
+    };
+    // Makes the frozen clip over a snapshot and keeps it.
+    template <class Clip>
+    Frozen Keep(pt::settings::SettingsPtr settings, std::shared_ptr<Clip> (*freeze)(pt::settings::CellPtr));
+    Frozen FreezeVideo(ITavoVideoClip* clip);
+    Frozen FreezeText(ITavoTextClip* clip);
+    Frozen FreezeAudio(ITavoAudioClip* clip);
+
     struct Group {
         pt::ComPtr<IAMTimelineObj> node;
         pt::ComPtr<IAMTimelineComp> comp;
@@ -65,28 +88,29 @@ private:
                       Group& group);
     HRESULT MakeTrack(IAMTimeline* timeline, Group& group, int32_t priority,
                       pt::ComPtr<IAMTimelineObj>& track);
-    HRESULT AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
+    HRESULT AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
                            const MediaFormat* format, bool singleClip);
-    HRESULT AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
+    HRESULT AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
                              const MediaFormat* format, bool singleClip);
     HRESULT AddPictureFile(IAMTimeline* timeline, IAMTimelineObj* track, const char16_t* path,
-                           ITavoVideoTrans* timing);
-    HRESULT AddTransition(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoTrans* transition,
-                          const char16_t* action, ITavoDataParams* params, bool swap);
-    HRESULT AddAudioSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoAudioClip* clip,
-                           const MediaFormat* format, bool singleClip);
-    HRESULT AddVideoSound(IAMTimeline* timeline, IAMTimelineObj* track, ITavoVideoClip* clip,
-                          const MediaFormat* format, bool singleClip);
-    HRESULT AddSound(IAMTimeline* timeline, IAMTimelineObj* track, void* clip, IPtDataPropertyBag* bag,
+                           const pt::settings::Timing& timing);
+    HRESULT AddTransition(IAMTimeline* timeline, IAMTimelineObj* track, const pt::settings::Timing& timing,
+                          const std::u16string& action,
+                          const std::vector<pt::settings::TransitionParam>& params, bool swap);
+    HRESULT AddSound(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
                      const MediaFormat* format, bool singleClip);
+    HRESULT AddVideoSound(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
+                          const MediaFormat* format, bool singleClip);
     HRESULT AddAudioEffects(IAMTimeline* timeline, IAMTimelineObj* source, int64_t length,
-                            IPtDataPropertyBag* bag);
-    HRESULT AddTextSource(IAMTimeline* timeline, IAMTimelineObj* track, ITavoTextClip* clip,
+                            const pt::settings::Sound& sound);
+    HRESULT AddTextSource(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
                           const MediaFormat* format);
     HRESULT AddTextKey(IAMTimeline* timeline, IAMTimelineObj* track, int64_t start, int64_t length);
 
     int64_t m_windowStart;
     int64_t m_windowStop;
+    std::vector<std::shared_ptr<const void>> m_frozen;
+    pt::settings::CellPtr m_singleCell;
 };
 
 namespace pt::engine {

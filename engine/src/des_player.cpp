@@ -20,6 +20,7 @@
 
 namespace fs = std::filesystem;
 using pt::ComPtr;
+using pt::settings::Key;
 
 namespace {
 
@@ -60,9 +61,8 @@ int32_t projectFrameRate1000(ITavoProject* project) {
         while (track->NextClip(&clip) == S_OK && clip) {
             if (clip->GetMediaKind() != kTavoMediaVideo)
                 continue;
-            double fps = 0;
-            IPtDataPropertyBag* bag = clip->GetPropertyBag();
-            if (bag && SUCCEEDED(bag->GetDouble(u"/Source/Video/FrameRate", &fps)) && fps > 0 && fps < 1000)
+            const double fps = pt::settings::readVideoClip(clip)->number(Key::VideoFrameRate);
+            if (fps > 0 && fps < 1000)
                 return int32_t(std::llround(fps * 1000));
             break;
         }
@@ -82,31 +82,20 @@ template <class Track, class Group, class Item> ITavoProject* projectOfItem(Item
 }
 
 ITavoProject* projectOf(const PtBuildSource& s) {
-    switch (s.mode) {
-    case 1:
+    switch (s.kind) {
+    case PtSourceKind::Project:
         return s.project;
-    case 2:
+    case PtSourceKind::VideoClip:
         return projectOfItem<ITavoVideoTrack, ITavoVideoGroup>(s.videoClip);
-    case 3:
+    case PtSourceKind::Transition:
         return projectOfItem<ITavoVideoTrack, ITavoVideoGroup>(s.transition);
-    case 4:
+    case PtSourceKind::TextClip:
         return projectOfItem<ITavoTextTrack, ITavoTextGroup>(s.textClip);
-    case 5:
+    case PtSourceKind::AudioClip:
         return projectOfItem<ITavoAudioTrack, ITavoAudioGroup>(s.audioClip);
     default:
         return nullptr;
     }
-}
-
-int64_t bagInt64(IPtDataPropertyBag* bag, const char16_t* path) {
-    int64_t v = 0;
-    return bag && SUCCEEDED(bag->GetInt64(path, &v)) ? v : 0;
-}
-
-std::string bagFile(IPtDataPropertyBag* bag) {
-    const char16_t* file = nullptr;
-    return bag && SUCCEEDED(bag->GetString(u"/Source/File", &file)) && file ? pt::toUtf8(file)
-                                                                            : std::string();
 }
 
 // The media file of the project's clip whose source starts at `start` on a timeline built over the
@@ -114,9 +103,9 @@ std::string bagFile(IPtDataPropertyBag* bag) {
 // longer be opened is preferred, since that is what a failing source most likely met.
 std::string fileStartingAt(ITavoProject* project, int64_t windowStart, int64_t start) {
     std::vector<std::string> found;
-    pt::engine::forEachMediaClip(project, [&](IPtDataPropertyBag* bag, const char*) {
-        if (std::max(bagInt64(bag, u"/Time/Render/Start"), windowStart) - windowStart == start)
-            if (std::string file = bagFile(bag); !file.empty())
+    pt::engine::forEachMediaClip(project, [&](const pt::settings::ClipSettings& clip, const char*) {
+        if (std::max(clip.int64(Key::RenderStart), windowStart) - windowStart == start)
+            if (std::string file = pt::toUtf8(clip.text(Key::SourceFile)); !file.empty())
                 found.push_back(std::move(file));
         return true;
     });
@@ -169,60 +158,75 @@ HRESULT CPtDESPlayer::buildTimeline(const PtBuildSource& s, bool preview) {
         return E_OUTOFMEMORY;
     m_hasVideo = true;
     m_hasAudio = true;
-    m_project = s.mode == 1 ? s.project : nullptr;
-    m_clipFile = s.mode == 2   ? bagFile(s.videoClip->GetPropertyBag())
-                 : s.mode == 5 ? bagFile(s.audioClip->GetPropertyBag())
-                               : std::string();
-    switch (s.mode) {
-    case 1:
+    m_project = s.kind == PtSourceKind::Project ? s.project : nullptr;
+    m_clipFile.clear();
+    switch (s.kind) {
+    case PtSourceKind::Project:
         m_start = s.project->GetRenderStart();
         m_length = s.project->GetRenderDuration();
         m_hasVideo = preview || !m_resolved.audioOnly;
         break;
-    case 2: {
-        IPtDataPropertyBag* bag = s.videoClip->GetPropertyBag();
+    case PtSourceKind::VideoClip: {
+        const pt::settings::SettingsPtr clip = pt::settings::readVideoClip(s.videoClip);
+        m_clipFile = pt::toUtf8(clip->text(Key::SourceFile));
         m_start = 0;
-        m_length = bagInt64(bag, s.videoClip->GetMediaKind() == kTavoMediaVideo ? u"/Source/Duration"
-                                                                                : u"/Time/Render/Duration");
+        m_length = clip->mediaKind() == kTavoMediaVideo ? clip->timing().sourceDuration
+                                                        : clip->timing().renderDuration;
         break;
     }
-    case 3: {
-        IPtDataPropertyBag* bag = s.transition->GetPropertyBag();
-        m_start = bagInt64(bag, u"/Time/Render/Start");
-        m_length = bagInt64(bag, u"/Time/Render/Duration");
+    case PtSourceKind::Transition: {
+        const pt::settings::Timing t = pt::settings::readTransition(s.transition)->timing();
+        m_start = t.renderStart;
+        m_length = t.renderDuration;
         m_hasAudio = false;
         break;
     }
-    case 4: {
-        IPtDataPropertyBag* bag = s.textClip->GetPropertyBag();
-        m_start = bagInt64(bag, u"/Time/Render/Start");
-        m_length = bagInt64(bag, u"/Time/Render/Duration");
+    case PtSourceKind::TextClip: {
+        const pt::settings::Timing t = pt::settings::readTextClip(s.textClip)->timing();
+        m_start = t.renderStart;
+        m_length = t.renderDuration;
         m_hasAudio = false;
         break;
     }
-    case 5:
+    case PtSourceKind::AudioClip: {
+        const pt::settings::SettingsPtr clip = pt::settings::readAudioClip(s.audioClip);
+        m_clipFile = pt::toUtf8(clip->text(Key::SourceFile));
         m_start = 0;
-        m_length = bagInt64(s.audioClip->GetPropertyBag(), u"/Source/Duration");
+        m_length = clip->timing().sourceDuration;
         m_hasVideo = false;
         break;
+    }
     default:
         return E_FAIL;
     }
     CPtDESBuilder builder(m_start, m_start + m_length);
     const int32_t flag = preview ? 1 : 0;
-    switch (s.mode) {
-    case 1:
-        return builder.BuildProject(m_timeline.get(), s.project, &m_resolved, flag);
-    case 2:
-        return builder.BuildVideoClip(m_timeline.get(), s.videoClip, &m_resolved, flag);
-    case 3:
-        return builder.BuildTransitionPreview(m_timeline.get(), s.transition, s.firstPicture, s.secondPicture,
-                                              s.transitionId, s.params, &m_resolved, flag);
-    case 4:
-        return builder.BuildTextClip(m_timeline.get(), s.textClip, &m_resolved, flag);
+    HRESULT hr = E_FAIL;
+    switch (s.kind) {
+    case PtSourceKind::Project:
+        hr = builder.BuildProject(m_timeline.get(), s.project, &m_resolved, flag);
+        break;
+    case PtSourceKind::VideoClip:
+        hr = builder.BuildVideoClip(m_timeline.get(), s.videoClip, &m_resolved, flag);
+        // The clip preview shows the user's changes while it plays.
+        if (preview && builder.SingleCell())
+            m_follow = std::make_unique<pt::settings::ClipFollower>(s.videoClip, builder.SingleCell());
+        break;
+    case PtSourceKind::Transition:
+        hr = builder.BuildTransitionPreview(m_timeline.get(), s.transition, s.firstPicture, s.secondPicture,
+                                            s.transitionId, s.params, &m_resolved, flag);
+        break;
+    case PtSourceKind::TextClip:
+        hr = builder.BuildTextClip(m_timeline.get(), s.textClip, &m_resolved, flag);
+        if (preview && builder.SingleCell())
+            m_follow = std::make_unique<pt::settings::ClipFollower>(s.textClip, builder.SingleCell());
+        break;
     default:
-        return builder.BuildAudioClip(m_timeline.get(), s.audioClip, &m_resolved, flag);
+        hr = builder.BuildAudioClip(m_timeline.get(), s.audioClip, &m_resolved, flag);
+        break;
     }
+    m_frozen = builder.TakeFrozen();
+    return hr;
 }
 
 HRESULT CPtDESPlayer::connectFrontEnd() {
@@ -259,7 +263,7 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
     }
     m_outputPath = outputPath;
     PtBuildSource source;
-    source.mode = 1;
+    source.kind = PtSourceKind::Project;
     source.project = project;
     resolveFormat(source);
 
@@ -446,6 +450,9 @@ HRESULT CPtDESPlayer::Teardown() {
     m_notify.reset();
     m_fileRenderer = nullptr;
     m_graph = nullptr;
+    // The sources are gone with the graph: their clips can go now.
+    m_follow.reset();
+    m_frozen.clear();
     m_project = nullptr;
     m_hasVideo = m_hasAudio = false;
     return S_OK;

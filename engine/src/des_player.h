@@ -10,20 +10,24 @@
 //
 // Ownership: the player owns the output format record (the caller's copy, and the copy with the
 // frame rate resolved that the filters read through a pointer while the graph lives), the graph and
-// everything in it. Source objects are borrowed.
+// everything in it, and the frozen clips the sources were handed (released after the graph). Source
+// objects are borrowed. A clip preview follows the clip while it plays: the player observes the
+// clip's bag until Teardown, so the caller tears the preview down before it removes the clip.
 // Threads: every operation on the thread that created the player, which runs a Qt event loop.
 #pragma once
+
+#include "component/unknown.h"
+#include "data/media_format.h"
+#include "data/project.h"
+#include "editing/render_engine.h"
+#include "editing/timeline.h"
+#include "graph/filter_graph.h"
+#include "settings/frozen_clip.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
-
-#include "component/unknown.h"
-#include "data/project.h"
-#include "editing/render_engine.h"
-#include "editing/timeline.h"
-#include "data/media_format.h"
-#include "graph/filter_graph.h"
+#include <vector>
 
 class QObject;
 class QWidget;
@@ -34,9 +38,19 @@ class VideoOutput;
 class AudioOutput;
 } // namespace pt::engine
 
-// What the engine builds from (mode and borrowed objects).
+// What the engine builds from.
+enum class PtSourceKind : int32_t {
+    None,
+    Project,    // the whole project
+    VideoClip,  // one video or picture clip of the video track
+    Transition, // a transition between two pictures
+    TextClip,   // one caption
+    AudioClip,  // one audio clip
+};
+
+// The source kind and its borrowed objects.
 struct PtBuildSource {
-    int32_t mode = 0; // 0 none, 1 project, 2 video-track clip, 3 transition preview, 4 text clip, 5 audio clip
+    PtSourceKind kind = PtSourceKind::None;
     ITavoProject* project = nullptr;
     ITavoVideoClip* videoClip = nullptr;
     ITavoVideoTrans* transition = nullptr;
@@ -59,7 +73,8 @@ public:
     const MediaFormat& mediaFormat() const { return m_format; }
 
     // Builds the preview graph for the source and runs it.
-    HRESULT Build(const PtBuildSource& source, QWidget* parent, const pt::Rect* sourceRect, const pt::Rect* destination);
+    HRESULT Build(const PtBuildSource& source, QWidget* parent, const pt::Rect* sourceRect,
+                  const pt::Rect* destination);
     // Builds the export graph for a project and runs it.
     HRESULT Export(ITavoProject* project, const char16_t* outputPath, bool showVideo, QWidget* parent,
                    const pt::Rect* sourceRect, const pt::Rect* destination);
@@ -122,7 +137,9 @@ private:
     bool m_hasVideo = false;
     bool m_hasAudio = false;
     std::u16string m_outputPath;
-    ITavoProject* m_project = nullptr; // what was built, to name the file of a failing source
+    ITavoProject* m_project = nullptr;                 // what was built, to name the file of a failing source
+    std::vector<std::shared_ptr<const void>> m_frozen; // the sources' clips
+    std::unique_ptr<pt::settings::ClipFollower> m_follow; // a clip preview's clip
     std::string m_clipFile;
     size_t m_sourceErrorsSeen = 0;
 

@@ -32,11 +32,8 @@ std::string unreadable(const std::string& path) {
     return {};
 }
 
-bool checkBag(IPtDataPropertyBag* bag, const char* kind, std::string* why) {
-    const char16_t* file = nullptr;
-    if (!bag || FAILED(bag->GetString(u"/Source/File", &file)))
-        file = nullptr;
-    const std::string path = toUtf8(file);
+bool checkClip(const pt::settings::ClipSettings& clip, const char* kind, std::string* why) {
+    const std::string path = toUtf8(clip.text(pt::settings::Key::SourceFile));
     const std::string problem = unreadable(path);
     if (problem.empty())
         return true;
@@ -48,7 +45,7 @@ bool checkBag(IPtDataPropertyBag* bag, const char* kind, std::string* why) {
 } // namespace
 
 bool forEachMediaClip(ITavoProject* project,
-                      const std::function<bool(IPtDataPropertyBag*, const char*)>& visit) {
+                      const std::function<bool(const pt::settings::ClipSettings&, const char*)>& visit) {
     if (!project)
         return true;
     ITavoVideoGroup* video = nullptr;
@@ -58,7 +55,8 @@ bool forEachMediaClip(ITavoProject* project,
         videoTrack->ResetClipEnum();
         ITavoVideoClip* clip = nullptr;
         while (videoTrack->NextClip(&clip) == S_OK && clip)
-            if (!visit(clip->GetPropertyBag(), clip->GetMediaKind() == kTavoMediaVideo ? "video" : "picture"))
+            if (!visit(*pt::settings::readVideoClip(clip),
+                       clip->GetMediaKind() == kTavoMediaVideo ? "video" : "picture"))
                 return false;
     }
     ITavoAudioGroup* audio = nullptr;
@@ -68,15 +66,16 @@ bool forEachMediaClip(ITavoProject* project,
         audioTrack->ResetClipEnum();
         ITavoAudioClip* clip = nullptr;
         while (audioTrack->NextClip(&clip) == S_OK && clip)
-            if (!visit(clip->GetPropertyBag(), "audio"))
+            if (!visit(*pt::settings::readAudioClip(clip), "audio"))
                 return false;
     }
     return true;
 }
 
 bool checkProjectMedia(ITavoProject* project, std::string* why) {
-    return forEachMediaClip(
-        project, [why](IPtDataPropertyBag* bag, const char* kind) { return checkBag(bag, kind, why); });
+    return forEachMediaClip(project, [why](const pt::settings::ClipSettings& clip, const char* kind) {
+        return checkClip(clip, kind, why);
+    });
 }
 
 } // namespace pt::engine

@@ -17,16 +17,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Source modes.
-enum Mode : int32_t {
-    kNone = 0,
-    kProject = 1,
-    kVideoClip = 2,
-    kTransition = 3,
-    kTextClip = 4,
-    kAudioClip = 5
-};
-
 class CPictavoEngine final : public IPictavoEngine {
 public:
     CPictavoEngine() { CreateTavoParams(&m_params); }
@@ -39,11 +29,11 @@ public:
     HRESULT SetSource(ITavoProject* project) override { return SetProject(project); }
 
     HRESULT SetAudioClip(ITavoAudioClip* clip) override {
-        return selectSource(kAudioClip, &PtBuildSource::audioClip, clip);
+        return selectSource(PtSourceKind::AudioClip, &PtBuildSource::audioClip, clip);
     }
 
     HRESULT SetTextClip(ITavoTextClip* clip) override {
-        return selectSource(kTextClip, &PtBuildSource::textClip, clip);
+        return selectSource(PtSourceKind::TextClip, &PtBuildSource::textClip, clip);
     }
 
     HRESULT SetTransitionPreview(ITavoVideoTrans* transition, const char16_t* firstPicture,
@@ -51,7 +41,7 @@ public:
                                  ITavoDataParams* params) override {
         if (!transition || !firstPicture || !secondPicture || !transitionId)
             return E_POINTER;
-        select(kTransition);
+        select(PtSourceKind::Transition);
         m_source.transition = transition;
         m_firstPicture = firstPicture;
         m_secondPicture = secondPicture;
@@ -65,15 +55,15 @@ public:
     }
 
     HRESULT SetVideoClip(ITavoVideoClip* clip) override {
-        return selectSource(kVideoClip, &PtBuildSource::videoClip, clip);
+        return selectSource(PtSourceKind::VideoClip, &PtBuildSource::videoClip, clip);
     }
 
     HRESULT SetProject(ITavoProject* project) override {
-        return selectSource(kProject, &PtBuildSource::project, project);
+        return selectSource(PtSourceKind::Project, &PtBuildSource::project, project);
     }
 
     HRESULT ClearSource() override {
-        select(kNone);
+        select(PtSourceKind::None);
         return S_OK;
     }
 
@@ -87,7 +77,7 @@ public:
     HRESULT Build(QWidget* parent, const pt::Rect* source, const pt::Rect* destination) override {
         if (!destination)
             return E_POINTER;
-        if (m_source.mode < kProject || m_source.mode > kAudioClip)
+        if (m_source.kind == PtSourceKind::None)
             return E_FAIL;
         PtBuildSource s = m_source;
         s.firstPicture = m_firstPicture.c_str();
@@ -177,7 +167,7 @@ public:
             return E_POINTER;
         if (showVideo && !destination)
             return E_INVALIDARG;
-        if (m_source.mode != kProject)
+        if (m_source.kind != PtSourceKind::Project)
             return E_FAIL;
         return m_player.Export(m_source.project, outputPath, showVideo != 0, parent, source, destination);
     }
@@ -192,38 +182,35 @@ public:
     CPtDESPlayer& player() { return m_player; }
 
 private:
-    void select(Mode mode) {
+    void select(PtSourceKind kind) {
         m_source = PtBuildSource{};
-        m_source.mode = mode;
+        m_source.kind = kind;
     }
 
     // The source operations of the clip kinds and the project: a null object is refused, otherwise
     // it becomes the only source.
-    template <class T> HRESULT selectSource(Mode mode, T* PtBuildSource::*slot, T* object) {
+    template <class T> HRESULT selectSource(PtSourceKind kind, T* PtBuildSource::*slot, T* object) {
         if (!object)
             return E_POINTER;
-        select(mode);
+        select(kind);
         m_source.*slot = object;
         return S_OK;
     }
 
     // The source object's own duration, reported while what was built has no length.
     int64_t sourceDuration() {
-        auto bagDuration = [](IPtDataPropertyBag* bag) {
-            int64_t v = 0;
-            return bag && SUCCEEDED(bag->GetInt64(u"/Time/Render/Duration", &v)) ? v : 0;
-        };
-        switch (m_source.mode) {
-        case kProject:
+        using namespace pt::settings;
+        switch (m_source.kind) {
+        case PtSourceKind::Project:
             return m_source.project->GetRenderDuration();
-        case kVideoClip:
-            return bagDuration(m_source.videoClip->GetPropertyBag());
-        case kTransition:
-            return bagDuration(m_source.transition->GetPropertyBag());
-        case kTextClip:
-            return bagDuration(m_source.textClip->GetPropertyBag());
-        case kAudioClip:
-            return bagDuration(m_source.audioClip->GetPropertyBag());
+        case PtSourceKind::VideoClip:
+            return readVideoClip(m_source.videoClip)->timing().renderDuration;
+        case PtSourceKind::Transition:
+            return readTransition(m_source.transition)->timing().renderDuration;
+        case PtSourceKind::TextClip:
+            return readTextClip(m_source.textClip)->timing().renderDuration;
+        case PtSourceKind::AudioClip:
+            return readAudioClip(m_source.audioClip)->timing().renderDuration;
         default:
             return 0;
         }

@@ -1,16 +1,16 @@
 // The timeline builder: what a project, a clip or a transition preview becomes, read back from a
 // recording timeline.
-#include <gtest/gtest.h>
-
-#include <cstdio>
-#include <filesystem>
-#include <string>
-
 #include "component/text.h"
 #include "data/tavo_data.h"
 #include "des_builder.h"
 #include "filters_common/filter_ids.h"
 #include "recording_timeline.h"
+#include "settings/frozen_clip.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <gtest/gtest.h>
+#include <string>
 
 namespace fs = std::filesystem;
 using namespace enginetest;
@@ -20,13 +20,32 @@ namespace {
 constexpr int64_t kSec = 10'000'000;
 const CLSID kWipe = PT_GUID(0xAF279B30, 0x86EB, 0x11D1, 0x81, 0xBF, 0x00, 0x00, 0xF8, 0x75, 0x57, 0xDB);
 
-int64_t ptr(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
+int64_t ptr(const void* p) {
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
+}
+
+// A source's "SourceData": a frozen copy of the live clip (never the live clip itself, which
+// belongs to the user-interface thread) with the live clip's settings.
+template <class Clip>::testing::AssertionResult isFrozenCopyOf(int64_t value, Clip* live) {
+    using pt::settings::Key;
+    if (value == ptr(live))
+        return ::testing::AssertionFailure() << "the source was handed the live clip";
+    auto* frozen = reinterpret_cast<Clip*>(static_cast<intptr_t>(value));
+    const pt::settings::SettingsPtr a = pt::settings::cellOf(frozen)->current();
+    const pt::settings::SettingsPtr b = pt::settings::cellOf(live)->current();
+    if (a->index() != b->index() || a->mediaKind() != b->mediaKind() ||
+        a->text(Key::SourceFile) != b->text(Key::SourceFile) ||
+        a->int64(Key::RenderStart) != b->int64(Key::RenderStart))
+        return ::testing::AssertionFailure() << "the frozen clip is not the live clip's copy";
+    return ::testing::AssertionSuccess();
+}
 
 // A project of the data library, made from an empty project file with `textTracks` caption tracks.
 class ProjectFixture : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(LoadTavoDataInfoLib(pt::toUtf16(PICTAVO_APP_DIR "/sys/soft/Pictavo/TavoData/").c_str()), S_OK);
+        ASSERT_EQ(LoadTavoDataInfoLib(pt::toUtf16(PICTAVO_APP_DIR "/sys/soft/Pictavo/TavoData/").c_str()),
+                  S_OK);
     }
 
     void load(int textTracks = 3) {
@@ -36,7 +55,8 @@ protected:
         const std::string xml = "<?xml version=\"1.0\" encoding=\"utf-8\"?>\n"
                                 "<Pictavo><Version>1.0</Version><Id></Id><Name/><Location/>"
                                 "<Video><Background><Id/><File/></Background><Track level=\"0\"/></Video>"
-                                "<Text>" + text + "</Text><Audio><Track level=\"0\"/></Audio></Pictavo>\n";
+                                "<Text>" +
+                                text + "</Text><Audio><Track level=\"0\"/></Audio></Pictavo>\n";
         const fs::path dir = fs::path(PICTAVO_TEST_DIR) / "engine-builder";
         fs::create_directories(dir);
         const fs::path file = dir / ("empty" + std::to_string(textTracks) + ".ptprj");
@@ -77,7 +97,9 @@ protected:
         TavoStreamInfo a{sizeof(TavoStreamInfo), 1, 2, duration, 0, 0, 0, 0, 44100, 16};
         const TavoTransDesc t = transition();
         ITavoVideoClip* clip = nullptr;
-        EXPECT_EQ(video->InsertVideoClip(0, -1, u"/media/movie.mp4", &v, sound ? &a : nullptr, &t, params, &clip), S_OK);
+        EXPECT_EQ(
+            video->InsertVideoClip(0, -1, u"/media/movie.mp4", &v, sound ? &a : nullptr, &t, params, &clip),
+            S_OK);
         return clip;
     }
     ITavoAudioClip* music(int64_t duration) {
@@ -109,8 +131,11 @@ protected:
         auto tl = pt::make<RecTimeline>();
         CPtDESBuilder b(project->GetRenderStart(), project->GetRenderStart() + project->GetRenderDuration());
         EXPECT_EQ(b.BuildProject(tl.get(), project, &f, preview), S_OK);
+        frozen = b.TakeFrozen(); // the sources' clips live as long as the test looks at them
         return tl;
     }
+
+    std::vector<std::shared_ptr<const void>> frozen;
 
     ITavoProject* project = nullptr;
     ITavoVideoGroup* video = nullptr;
@@ -152,10 +177,10 @@ TEST_F(BuilderTest, ClipsAlternateBetweenTwoTracksAndEveryOtherTransitionSwaps) 
     RecNode& t1 = *vg.children[1];
     ASSERT_EQ(t0.children.size(), 2u);
     ASSERT_EQ(t1.children.size(), 1u);
-    EXPECT_EQ(t0.children[0]->prop(kPropSourceData).at(0).value.toI8(), ptr(a));
-    EXPECT_EQ(t0.children[1]->prop(kPropSourceData).at(0).value.toI8(), ptr(c));
+    EXPECT_TRUE(isFrozenCopyOf(t0.children[0]->prop(kPropSourceData).at(0).value.toI8(), a));
+    EXPECT_TRUE(isFrozenCopyOf(t0.children[1]->prop(kPropSourceData).at(0).value.toI8(), c));
     RecNode& srcB = *t1.children[0];
-    EXPECT_EQ(srcB.prop(kPropSourceData).at(0).value.toI8(), ptr(b));
+    EXPECT_TRUE(isFrozenCopyOf(srcB.prop(kPropSourceData).at(0).value.toI8(), b));
     EXPECT_EQ(srcB.prop(kPropMediaFormat).at(0).value.toI8(), ptr(&format));
     EXPECT_EQ(srcB.prop(kPropEditPreviewMode).at(0).value.type(), VT_I4);
     EXPECT_EQ(srcB.prop(kPropEditPreviewMode).at(0).value.toI4(), 0);
@@ -189,7 +214,11 @@ TEST_F(BuilderTest, ClipsAlternateBetweenTwoTracksAndEveryOtherTransitionSwaps) 
     const struct {
         const char16_t* name;
         VarType type;
-    } expected[] = {{u"Style", VT_BSTR}, {u"Direction", VT_I4}, {u"Count", VT_UI4}, {u"Big", VT_UI8}, {u"Softness", VT_R8}};
+    } expected[] = {{u"Style", VT_BSTR},
+                    {u"Direction", VT_I4},
+                    {u"Count", VT_UI4},
+                    {u"Big", VT_UI8},
+                    {u"Softness", VT_R8}};
     for (const auto& e : expected) {
         const auto values = tr0.prop(e.name);
         ASSERT_EQ(values.size(), 1u) << pt::toUtf8(e.name);
@@ -236,13 +265,13 @@ TEST_F(BuilderTest, SoundOfVideoClipsAlternatesAndMutedClipsAreLeftOut) {
     RecNode& ag = *tl->groups[1];
     ASSERT_EQ(ag.children.size(), 3u);
     ASSERT_EQ(ag.children[0]->children.size(), 1u);
-    EXPECT_EQ(ag.children[0]->children[0]->prop(kPropSourceData).at(0).value.toI8(), ptr(m));
+    EXPECT_TRUE(isFrozenCopyOf(ag.children[0]->children[0]->prop(kPropSourceData).at(0).value.toI8(), m));
     EXPECT_EQ(ag.children[0]->children[0]->clsid, CLSID_TavoAudioSource);
     // Clip 0 (even) on track 1, clip 3 (odd) on track 2; the muted clip 2 and the silent clip 4 are absent.
     ASSERT_EQ(ag.children[1]->children.size(), 1u);
     ASSERT_EQ(ag.children[2]->children.size(), 1u);
-    EXPECT_EQ(ag.children[1]->children[0]->prop(kPropSourceData).at(0).value.toI8(), ptr(v0));
-    EXPECT_EQ(ag.children[2]->children[0]->prop(kPropSourceData).at(0).value.toI8(), ptr(v3));
+    EXPECT_TRUE(isFrozenCopyOf(ag.children[1]->children[0]->prop(kPropSourceData).at(0).value.toI8(), v0));
+    EXPECT_TRUE(isFrozenCopyOf(ag.children[2]->children[0]->prop(kPropSourceData).at(0).value.toI8(), v3));
     EXPECT_EQ(ag.children[2]->children[0]->clsid, CLSID_TavoAudioSource);
 
     // The muted clip's own preview plays its sound.
@@ -253,7 +282,7 @@ TEST_F(BuilderTest, SoundOfVideoClipsAlternatesAndMutedClipsAreLeftOut) {
     ASSERT_EQ(single->groups[1]->children.size(), 1u);
     ASSERT_EQ(single->groups[1]->children[0]->children.size(), 1u);
     RecNode& sound = *single->groups[1]->children[0]->children[0];
-    EXPECT_EQ(sound.prop(kPropSourceData).at(0).value.toI8(), ptr(v2));
+    EXPECT_TRUE(isFrozenCopyOf(sound.prop(kPropSourceData).at(0).value.toI8(), v2));
     EXPECT_EQ(sound.start, 0);
     EXPECT_EQ(sound.stop, 4 * kSec);
 }
@@ -302,9 +331,16 @@ TEST_P(FadeTest, Envelope) {
 INSTANTIATE_TEST_SUITE_P(
     Builder, FadeTest,
     ::testing::Values(
-        FadeCase{"BothFadesLongerThanTheClipShareIt", 1, 3, 1, 3, 0, {{0, 0}, {1, 2 * kSec}, {1, 2 * kSec}, {0, 4 * kSec}}},
+        FadeCase{"BothFadesLongerThanTheClipShareIt",
+                 1,
+                 3,
+                 1,
+                 3,
+                 0,
+                 {{0, 0}, {1, 2 * kSec}, {1, 2 * kSec}, {0, 4 * kSec}}},
         FadeCase{"FadeOutLongerThanTheClipStartsAtZero", 0, 0, 1, 10, 0, {{1, 0}, {1, 0}, {0, 4 * kSec}}},
-        FadeCase{"FadeInLongerThanTheClipEndsAtItsEnd", 1, 10, 0, 0, 0, {{0, 0}, {1, 4 * kSec}, {1, 4 * kSec}}},
+        FadeCase{
+            "FadeInLongerThanTheClipEndsAtItsEnd", 1, 10, 0, 0, 0, {{0, 0}, {1, 4 * kSec}, {1, 4 * kSec}}},
         FadeCase{"NoFadeAndVolumeZeroAddsNothing", 0, 5, 0, 5, 0, {}},
         FadeCase{"VolumeZeroWithAFadeHasGainOne", 1, 1, 0, 0, 0, {{0, 0}, {1, kSec}, {1, 4 * kSec}}},
         FadeCase{"VolumeAloneIsAFlatGain", 0, 0, 0, 0, 25, {{10, 0}, {10, 4 * kSec}}},
@@ -401,7 +437,7 @@ TEST_F(BuilderTest, CaptionsAreKeyedOverThePicture) {
     RecNode& t2 = *vg.children[2];
     ASSERT_EQ(t2.children.size(), 2u);
     EXPECT_EQ(t2.children[0]->clsid, CLSID_TavoTextSource);
-    EXPECT_EQ(t2.children[0]->prop(kPropSourceData).at(0).value.toI8(), ptr(first));
+    EXPECT_TRUE(isFrozenCopyOf(t2.children[0]->prop(kPropSourceData).at(0).value.toI8(), first));
     EXPECT_EQ(t2.children[0]->mediaStop - t2.children[0]->mediaStart, 3 * kSec);
     ASSERT_EQ(t2.transitions.size(), 1u);
     RecNode& key = *t2.transitions[0];
@@ -412,7 +448,7 @@ TEST_F(BuilderTest, CaptionsAreKeyedOverThePicture) {
     EXPECT_EQ(key.prop(u"KeyType").at(0).value.toI4(), 3);
     EXPECT_TRUE(vg.children[3]->children.empty());
     ASSERT_EQ(vg.children[4]->children.size(), 1u);
-    EXPECT_EQ(vg.children[4]->children[0]->prop(kPropSourceData).at(0).value.toI8(), ptr(other));
+    EXPECT_TRUE(isFrozenCopyOf(vg.children[4]->children[0]->prop(kPropSourceData).at(0).value.toI8(), other));
 }
 
 TEST_F(BuilderTest, FewerCaptionTracksBuildOnlyThoseThatExist) {
@@ -441,8 +477,8 @@ TEST_F(BuilderTest, TransitionPreviewUsesTheGivenIdAndParameters) {
     const CLSID other = PT_GUID(0x11111111, 0x2222, 0x3333, 0x44, 0x44, 0x55, 0x55, 0x55, 0x55, 0x55, 0x55);
     auto tl = pt::make<RecTimeline>();
     CPtDESBuilder b(3 * kSec, 5 * kSec);
-    ASSERT_EQ(b.BuildTransitionPreview(tl.get(), t, u"/p/one.jpg", u"/p/two.jpg", pt::formatGuid16(other).c_str(), own,
-                                       &format, 1),
+    ASSERT_EQ(b.BuildTransitionPreview(tl.get(), t, u"/p/one.jpg", u"/p/two.jpg",
+                                       pt::formatGuid16(other).c_str(), own, &format, 1),
               S_OK);
     RemoveTavoParams(&own);
     ASSERT_EQ(tl->groups.size(), 1u);

@@ -1,15 +1,14 @@
 // Previews and the on-screen export: each source mode plays in an offscreen widget to its end and
 // reaches state 0; the renderers are wired as the graph player promises; volume, stepping and
 // seeking through the engine.
-#include <QElapsedTimer>
-#include <QWidget>
-
-#include <functional>
-
 #include "des_player.h"
 #include "engine_fixture.h"
 #include "renderers/audio_renderer.h"
 #include "renderers/video_renderer.h"
+
+#include <QElapsedTimer>
+#include <QWidget>
+#include <functional>
 
 using namespace enginetest;
 using pictavo::render::buildSlideshow;
@@ -124,7 +123,7 @@ TEST_F(PreviewTest, RenderersAreWiredForEachKindOfSource) {
     {
         CPtDESPlayer player;
         PtBuildSource s;
-        s.mode = 2;
+        s.kind = PtSourceKind::VideoClip;
         s.videoClip = videoClip(2);
         ASSERT_EQ(player.Build(s, &window, nullptr, &rect), S_OK);
         auto* vmr = static_cast<pt::VideoRenderer*>(player.graph()->findFilterByName(u"VMR"));
@@ -146,7 +145,7 @@ TEST_F(PreviewTest, RenderersAreWiredForEachKindOfSource) {
         ASSERT_EQ(audio->GetClipAt(0, 0, &music), S_OK);
         CPtDESPlayer player;
         PtBuildSource s;
-        s.mode = 5;
+        s.kind = PtSourceKind::AudioClip;
         s.audioClip = music;
         ASSERT_EQ(player.Build(s, &window, nullptr, &rect), S_OK);
         auto* sound = player.graph()->findFilterByName(u"DirectSound");
@@ -165,9 +164,7 @@ TEST_F(PreviewTest, VolumeStepAndRateGoThroughTheGraph) {
     ASSERT_EQ(e->SetVideoClip(videoClip(2)), S_OK);
     ASSERT_EQ(e->Build(&window, nullptr, &rect), S_OK);
     // Set as −(100 − v)² hundredths of a decibel, read back as V ÷ 100 + 100.
-    const struct {
-        int32_t set, read;
-    } volumes[] = {{100, 100}, {50, 75}, {0, 0}, {90, 99}};
+    const struct { int32_t set, read; } volumes[] = {{100, 100}, {50, 75}, {0, 0}, {90, 99}};
     for (const auto& v : volumes) {
         ASSERT_EQ(e->SetVolume(v.set), S_OK);
         int32_t got = -1;
@@ -209,7 +206,8 @@ TEST_F(PreviewTest, ExportShowingThePictureFeedsTheFileFirst) {
     MediaFormat f = mp4Format();
     player.SetMediaFormat(f);
     const fs::path out = *s_dir / "shown.mp4";
-    ASSERT_EQ(player.Export(s_project, pt::toUtf16(out.string()).c_str(), true, &window, nullptr, &rect), S_OK)
+    ASSERT_EQ(player.Export(s_project, pt::toUtf16(out.string()).c_str(), true, &window, nullptr, &rect),
+              S_OK)
         << pt::toUtf8(player.lastErrorText());
     pt::IFilter* tee = player.graph()->findFilterByName(u"Smart Tee");
     pt::IFilter* file = player.graph()->findFilterByName(u"FileRender");
@@ -235,8 +233,8 @@ TEST_F(PreviewTest, ExportShowingThePictureFeedsTheFileFirst) {
     // Without the picture on screen there is no video renderer at all.
     CPtDESPlayer plain;
     plain.SetMediaFormat(f);
-    ASSERT_EQ(plain.Export(s_project, pt::toUtf16((*s_dir / "plain.mp4").string()).c_str(), false, &window, nullptr,
-                           &rect),
+    ASSERT_EQ(plain.Export(s_project, pt::toUtf16((*s_dir / "plain.mp4").string()).c_str(), false, &window,
+                           nullptr, &rect),
               S_OK);
     EXPECT_EQ(plain.graph()->findFilterByName(u"VMR"), nullptr);
     EXPECT_EQ(plain.graph()->findFilterByName(u"Smart Tee"), nullptr);

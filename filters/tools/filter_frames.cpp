@@ -6,6 +6,17 @@
 // Writes picture-*.png (a picture zooming in, in grey with vertical blinds), video-*.png (a video
 // clip cropped to its middle and turned a quarter clockwise) and caption.png (a caption with shadow
 // and halo on a transparent frame). Without files the shipped samples are used.
+#include "component/dispatch.h"
+#include "component/registry.h"
+#include "component/text.h"
+#include "data/media_format.h"
+#include "data/project.h"
+#include "filters_common/filter_ids.h"
+#include "graph/graph.h"
+#include "imaging/bitmap.h"
+#include "settings/keys.h"
+#include "testing/fake_clip.h"
+
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -15,25 +26,20 @@
 #include <string>
 #include <vector>
 
-#include "component/dispatch.h"
-#include "component/registry.h"
-#include "component/text.h"
-#include "data/project.h"
-#include "data/media_format.h"
-#include "filters_common/filter_ids.h"
-#include "graph/graph.h"
-#include "imaging/bitmap.h"
-#include "testing/fake_clip.h"
-
 namespace {
 
+using pt::settings::Key;
+using pt::settings::path;
+
 constexpr pt::RefTime kSecond = 10'000'000;
-constexpr CLSID kClsidSnapshot = PT_GUID(0x2B7F00D1, 0x7C42, 0x4A55, 0x9E, 0x10, 0x33, 0x21, 0x64, 0x0F, 0x1A, 0x02);
+constexpr CLSID kClsidSnapshot =
+    PT_GUID(0x2B7F00D1, 0x7C42, 0x4A55, 0x9E, 0x10, 0x33, 0x21, 0x64, 0x0F, 0x1A, 0x02);
 
 // Keeps a copy of the frames whose start times are asked for.
 class SnapshotRenderer : public pt::RendererFilter {
 public:
-    explicit SnapshotRenderer(std::set<pt::RefTime> wanted) : RendererFilter(kClsidSnapshot), m_wanted(std::move(wanted)) {
+    explicit SnapshotRenderer(std::set<pt::RefTime> wanted)
+        : RendererFilter(kClsidSnapshot), m_wanted(std::move(wanted)) {
         addInputPin(u"In");
     }
     std::map<pt::RefTime, std::vector<uint8_t>> frames() {
@@ -72,16 +78,17 @@ bool fail(const std::string& what) {
 }
 
 // Runs the filter of `module` over the clip from `start` to `stop` and saves the frames at `times`.
-bool snapshot(const std::string& app, const char* module, const CLSID& clsid, void* clip, const MediaFormat& format,
-              pt::RefTime start, pt::RefTime stop, const std::vector<pt::RefTime>& times, const std::string& out,
-              const std::string& prefix) {
+bool snapshot(const std::string& app, const char* module, const CLSID& clsid, void* clip,
+              const MediaFormat& format, pt::RefTime start, pt::RefTime stop,
+              const std::vector<pt::RefTime>& times, const std::string& out, const std::string& prefix) {
     const std::string path = app + "/" + module;
     if (FAILED(pt::registerServerModule(path)))
         return fail(pt::lastComponentError());
     pt::ComPtr<pt::IFilter> source;
     if (FAILED(pt::createInstance(clsid, source)))
         return fail(pt::lastComponentError());
-    if (FAILED(pt::putProperty(source.get(), kPropMediaFormat, int64_t(reinterpret_cast<intptr_t>(&format)))) ||
+    if (FAILED(
+            pt::putProperty(source.get(), kPropMediaFormat, int64_t(reinterpret_cast<intptr_t>(&format)))) ||
         FAILED(pt::putProperty(source.get(), kPropSourceData, int64_t(reinterpret_cast<intptr_t>(clip)))))
         return fail(std::string(module) + " cannot open its clip");
     auto renderer = pt::make<SnapshotRenderer>(std::set<pt::RefTime>(times.begin(), times.end()));
@@ -104,9 +111,10 @@ bool snapshot(const std::string& app, const char* module, const CLSID& clsid, vo
     for (const auto& [t, bytes] : renderer->frames()) {
         pt::imaging::Bitmap picture(w, h);
         for (int y = 0; y < h; ++y) // bottom-up frame, top-down picture
-            std::memcpy(picture.bits() + size_t(y) * size_t(picture.stride()), bytes.data() + size_t(h - 1 - y) * w * 4,
-                        size_t(w) * 4);
-        const std::string file = out + "/" + prefix + (times.size() > 1 ? "-" + std::to_string(k++) : "") + ".png";
+            std::memcpy(picture.bits() + size_t(y) * size_t(picture.stride()),
+                        bytes.data() + size_t(h - 1 - y) * w * 4, size_t(w) * 4);
+        const std::string file =
+            out + "/" + prefix + (times.size() > 1 ? "-" + std::to_string(k++) : "") + ".png";
         std::string why;
         if (FAILED(picture.save(std::string_view(file), "image/png", &why)))
             return fail(why);
@@ -115,7 +123,9 @@ bool snapshot(const std::string& app, const char* module, const CLSID& clsid, vo
     return true;
 }
 
-std::u16string u16(const std::string& s) { return pt::toUtf16(s); }
+std::u16string u16(const std::string& s) {
+    return pt::toUtf16(s);
+}
 
 } // namespace
 
@@ -139,52 +149,52 @@ int main(int argc, char** argv) {
 
     // A picture zooming in over 4 s, in grey with vertical blinds.
     filtertest::FakeVideoClip still(kTavoMediaPicture);
-    still.bag.set(u"/Source/File", u16(picture));
-    still.bag.set(u"/Time/Render/Duration", int64_t(4 * kSecond));
-    still.bag.set(u"/Motion/Style", uint32_t(1));
-    still.bag.set(u"/Crop/Width", 1.0);
-    still.bag.set(u"/Crop/Height", 1.0);
-    still.bag.set(u"/VisualEffect/Gray/Enable", uint32_t(1));
-    still.bag.set(u"/VisualEffect/VertBlinds/Enable", uint32_t(1));
-    still.bag.set(u"/VisualEffect/VertBlinds/width", int32_t(24));
-    still.bag.set(u"/VisualEffect/VertBlinds/opacity", int32_t(40));
-    still.bag.set(u"/VisualEffect/VertBlinds/blind", uint32_t(0x203060));
-    ok &= snapshot(app, kVideoSourceModule, CLSID_TavoVideoSource, static_cast<ITavoVideoClip*>(&still), format, 0,
-                   4 * kSecond, {0, 2 * kSecond, 4 * kSecond}, out, "picture");
+    still.bag.set(path(Key::SourceFile), u16(picture));
+    still.bag.set(path(Key::RenderDuration), int64_t(4 * kSecond));
+    still.bag.set(path(Key::MotionStyle), uint32_t(1));
+    still.bag.set(path(Key::CropWidth), 1.0);
+    still.bag.set(path(Key::CropHeight), 1.0);
+    still.bag.set(path(Key::GrayEnable), uint32_t(1));
+    still.bag.set(path(Key::VertBlindsEnable), uint32_t(1));
+    still.bag.set(path(Key::VertBlindsWidth), int32_t(24));
+    still.bag.set(path(Key::VertBlindsOpacity), int32_t(40));
+    still.bag.set(path(Key::VertBlindsColor), uint32_t(0x203060));
+    ok &= snapshot(app, kVideoSourceModule, CLSID_TavoVideoSource, static_cast<ITavoVideoClip*>(&still),
+                   format, 0, 4 * kSecond, {0, 2 * kSecond, 4 * kSecond}, out, "picture");
 
     // A video clip: its middle 80 %, turned a quarter clockwise.
     filtertest::FakeVideoClip moving(kTavoMediaVideo);
-    moving.bag.set(u"/Source/File", u16(video));
-    moving.bag.set(u"/Crop/Left", 0.1);
-    moving.bag.set(u"/Crop/Top", 0.1);
-    moving.bag.set(u"/Crop/Width", 0.8);
-    moving.bag.set(u"/Crop/Height", 0.8);
-    moving.bag.set(u"/Rotate/Degree", uint32_t(90));
-    ok &= snapshot(app, kVideoSourceModule, CLSID_TavoVideoSource, static_cast<ITavoVideoClip*>(&moving), format, 0,
-                   2 * kSecond, {kSecond / 2, 3 * kSecond / 2}, out, "video");
+    moving.bag.set(path(Key::SourceFile), u16(video));
+    moving.bag.set(path(Key::CropLeft), 0.1);
+    moving.bag.set(path(Key::CropTop), 0.1);
+    moving.bag.set(path(Key::CropWidth), 0.8);
+    moving.bag.set(path(Key::CropHeight), 0.8);
+    moving.bag.set(path(Key::RotateDegree), uint32_t(90));
+    ok &= snapshot(app, kVideoSourceModule, CLSID_TavoVideoSource, static_cast<ITavoVideoClip*>(&moving),
+                   format, 0, 2 * kSecond, {kSecond / 2, 3 * kSecond / 2}, out, "video");
 
     // A caption with shadow and halo.
     filtertest::FakeTextClip caption;
-    caption.bag.set(u"/Text/Caption", std::u16string(u"Pictavo\nfilters"));
-    caption.bag.set(u"/Text/HAlign", std::u16string(u"Center"));
-    caption.bag.set(u"/Text/VAlign", std::u16string(u"Middle"));
-    caption.bag.set(u"/Font/Name", std::u16string(u"DejaVu Sans"));
-    caption.bag.set(u"/Font/Size", uint32_t(36));
-    caption.bag.set(u"/Font/Bold", uint32_t(1));
-    caption.bag.set(u"/Layout/Left", 0.1);
-    caption.bag.set(u"/Layout/Top", 0.1);
-    caption.bag.set(u"/Layout/Width", 0.8);
-    caption.bag.set(u"/Layout/Height", 0.8);
-    caption.bag.set(u"/Foreground/Color", uint32_t(0xFFD040));
-    caption.bag.set(u"/Shadow/Enable", uint32_t(1));
-    caption.bag.set(u"/Shadow/Color", uint32_t(0x000000));
-    caption.bag.set(u"/Shadow/Transparency", uint32_t(160));
-    caption.bag.set(u"/Shadow/OffsetX", 0.01);
-    caption.bag.set(u"/Shadow/OffsetY", 0.015);
-    caption.bag.set(u"/Foreground/Halation/Enable", uint32_t(1));
-    caption.bag.set(u"/Foreground/Halation/Color", uint32_t(0xC02020));
-    caption.bag.set(u"/Foreground/Halation/Size", uint32_t(3));
-    ok &= snapshot(app, kTextSourceModule, CLSID_TavoTextSource, static_cast<ITavoTextClip*>(&caption), format, 0, 0,
-                   {0}, out, "caption");
+    caption.bag.set(path(Key::Caption), std::u16string(u"Pictavo\nfilters"));
+    caption.bag.set(path(Key::HAlign), std::u16string(u"Center"));
+    caption.bag.set(path(Key::VAlign), std::u16string(u"Middle"));
+    caption.bag.set(path(Key::FontName), std::u16string(u"DejaVu Sans"));
+    caption.bag.set(path(Key::FontSize), uint32_t(36));
+    caption.bag.set(path(Key::FontBold), uint32_t(1));
+    caption.bag.set(path(Key::LayoutLeft), 0.1);
+    caption.bag.set(path(Key::LayoutTop), 0.1);
+    caption.bag.set(path(Key::LayoutWidth), 0.8);
+    caption.bag.set(path(Key::LayoutHeight), 0.8);
+    caption.bag.set(path(Key::ForegroundColor), uint32_t(0xFFD040));
+    caption.bag.set(path(Key::ShadowEnable), uint32_t(1));
+    caption.bag.set(path(Key::ShadowColor), uint32_t(0x000000));
+    caption.bag.set(path(Key::ShadowTransparency), uint32_t(160));
+    caption.bag.set(path(Key::ShadowOffsetX), 0.01);
+    caption.bag.set(path(Key::ShadowOffsetY), 0.015);
+    caption.bag.set(path(Key::HaloEnable), uint32_t(1));
+    caption.bag.set(path(Key::HaloColor), uint32_t(0xC02020));
+    caption.bag.set(path(Key::HaloSize), uint32_t(3));
+    ok &= snapshot(app, kTextSourceModule, CLSID_TavoTextSource, static_cast<ITavoTextClip*>(&caption),
+                   format, 0, 0, {0}, out, "caption");
     return ok ? 0 : 1;
 }

@@ -1,12 +1,12 @@
 #include "audio_source.h"
 
-#include <algorithm>
-#include <cstring>
-
 #include "codec/ff_time.h"
 #include "component/text.h"
 #include "data/project.h"
 #include "filters_common/module_engine.h"
+
+#include <algorithm>
+#include <cstring>
 
 using pt::MediaType;
 using pt::RefTime;
@@ -18,37 +18,15 @@ constexpr uint16_t kBits = 16;
 constexpr int32_t kBlockAlign = 4;
 constexpr int32_t kMinBufferBytes = 192'000;
 
-const pt::DispatchTable<ITavoAudioSource>& audioSourceTable() {
-    static const pt::DispatchTable<ITavoAudioSource> table{
-        pt::dispProperty(kPropSourceData, &ITavoAudioSource::get_SourceData, &ITavoAudioSource::put_SourceData),
-        pt::dispProperty(kPropMediaFormat, &ITavoAudioSource::get_MediaFormat, &ITavoAudioSource::put_MediaFormat),
-    };
-    return table;
-}
-
-// The kind of the "SourceData" object. Every clip interface has GetType in its first slot, so it
-// is asked through one of them before the object's own interface is known; the sanitizer's
-// dynamic-type check does not apply to that one call.
-__attribute__((no_sanitize("vptr"))) uint32_t clipKind(void* clip) {
-    return static_cast<ITavoAudioClip*>(clip)->GetType();
-}
-
 } // namespace
 
-class CTavoAudioSource::Automation final : public CPtDispatchBase<ITavoAudioSource> {
+class CTavoAudioSource::Automation final : public CPtClipSourceAutomation<ITavoAudioSource> {
 public:
-    explicit Automation(CTavoAudioSource* filter) : CPtDispatchBase(filter, audioSourceTable()), m_filter(filter) {}
-    HRESULT get_SourceData(int64_t* value) override { return m_filter->getSourceData(value); }
-    HRESULT put_SourceData(int64_t value) override { return m_filter->putSourceData(value); }
-    HRESULT get_MediaFormat(int64_t* value) override { return m_filter->getMediaFormat(value); }
-    HRESULT put_MediaFormat(int64_t value) override { return m_filter->putMediaFormat(value); }
-
-private:
-    CTavoAudioSource* m_filter;
+    explicit Automation(CTavoAudioSource* filter) : CPtClipSourceAutomation(filter, sharedTable()) {}
 };
 
 CTavoAudioSource::CTavoAudioSource()
-    : SourceFilter(CLSID_TavoAudioSource), m_automation(std::make_unique<Automation>(this)) {
+    : CPtClipSourceFilter(CLSID_TavoAudioSource), m_automation(std::make_unique<Automation>(this)) {
     m_stream = addPin(std::make_unique<CTavoAudioStream>(this, PtModuleEngine()));
 }
 
@@ -60,40 +38,8 @@ HRESULT CTavoAudioSource::queryExtraInterface(const IID& iid, void** out) {
     return SourceFilter::queryExtraInterface(iid, out);
 }
 
-HRESULT CTavoAudioSource::getSourceData(int64_t* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_clip.load();
-    return S_OK;
-}
-
-HRESULT CTavoAudioSource::putSourceData(int64_t value) {
-    if (value == 0)
-        return E_POINTER;
-    std::lock_guard lock(filterLock());
-    m_clip = value;
-    return openIfReady();
-}
-
-HRESULT CTavoAudioSource::getMediaFormat(int64_t* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_format.load();
-    return S_OK;
-}
-
-HRESULT CTavoAudioSource::putMediaFormat(int64_t value) {
-    if (value == 0)
-        return E_POINTER;
-    std::lock_guard lock(filterLock());
-    m_format = value;
-    return openIfReady();
-}
-
-HRESULT CTavoAudioSource::openIfReady() {
-    if (m_clip == 0 || m_format == 0)
-        return S_OK;
-    return m_stream->open(reinterpret_cast<void*>(static_cast<intptr_t>(m_clip.load())));
+HRESULT CTavoAudioSource::openSource(const pt::settings::CellPtr& cell, const MediaFormat&) {
+    return m_stream->open(cell);
 }
 
 // ---- stream ----
@@ -108,24 +54,18 @@ CTavoAudioStream::~CTavoAudioStream() {
     }
 }
 
-HRESULT CTavoAudioStream::open(void* clip) {
+HRESULT CTavoAudioStream::open(const pt::settings::CellPtr& cell) {
     if (m_decoder)
         return S_OK;
-    if (!clip)
-        return E_POINTER;
-    IPtDataPropertyBag* bag = nullptr;
-    switch (clipKind(clip)) {
-    case kTavoKindAudioClip:
-        bag = static_cast<ITavoAudioClip*>(clip)->GetPropertyBag();
-        break;
-    case kTavoKindVideoClip:
-        bag = static_cast<ITavoVideoClip*>(clip)->GetPropertyBag();
-        break;
-    default:
+    if (!cell)
         return E_FAIL;
-    }
-    const char16_t* file = nullptr;
-    if (!bag || FAILED(bag->GetString(u"/Source/File", &file)) || !file)
+    const pt::settings::SettingsPtr settings = cell->current();
+    using pt::settings::Kind;
+    if (settings->kind() != Kind::Audio && settings->kind() != Kind::Video &&
+        settings->kind() != Kind::Picture)
+        return E_FAIL;
+    const std::u16string& file = settings->text(pt::settings::Key::SourceFile);
+    if (file.empty())
         return E_FAIL;
     m_path = pt::toUtf8(file);
     FFStreamInfo info{};
@@ -160,7 +100,8 @@ HRESULT CTavoAudioStream::checkMediaType(const MediaType& type) {
 
 HRESULT CTavoAudioStream::decideBufferSize(pt::Allocator* allocator, pt::AllocatorProperties*) {
     const int64_t unitBytes = int64_t(std::max(0, m_info.maxAudioFrames)) * kBlockAlign;
-    pt::AllocatorProperties want{2, static_cast<int32_t>(std::max<int64_t>(kMinBufferBytes, unitBytes)), 1, 0};
+    pt::AllocatorProperties want{2, static_cast<int32_t>(std::max<int64_t>(kMinBufferBytes, unitBytes)), 1,
+                                 0};
     pt::AllocatorProperties got;
     const HRESULT hr = allocator->setProperties(want, &got);
     if (FAILED(hr))

@@ -3,25 +3,23 @@
 // delivers 16-bit stereo PCM at the file's own sample rate, decoded by the codec engine, with
 // sample times from 0 within each segment, and ends at the file's end or at the stop limit (the
 // stream's duration less the segment start). The engine hands it the clip ("SourceData") and the
-// output format ("MediaFormat") through ITavoAudioSource; once both are known the stream opens.
+// output format ("MediaFormat") through ITavoAudioSource; once both are known the stream opens from
+// the clip's settings (filters_common/clip_source.h).
 //
-// Ownership: the clip and the record are borrowed. Threads: properties and seeking on the graph's
-// owner thread; samples on the stream's worker, which is stopped during seeks.
+// Ownership: the record is borrowed. Threads: properties and seeking on the graph's owner thread;
+// samples on the stream's worker, which is stopped during seeks.
 #pragma once
+
+#include "codec/ff_engine.h"
+#include "codec/ff_engine_wrapper.h"
+#include "component/dispatch.h"
+#include "data/media_format.h"
+#include "filters_common/clip_source.h"
+#include "graph/graph.h"
 
 #include <atomic>
 #include <memory>
 #include <string>
-
-#include "codec/ff_engine.h"
-#include "component/dispatch.h"
-#include "data/media_format.h"
-#include "filters_common/dispatch_base.h"
-#include "codec/ff_engine_wrapper.h"
-#include "filters_common/filter_ids.h"
-#include "graph/graph.h"
-
-class IPtDataPropertyBag;
 
 struct ITavoAudioSource : IDispatch {
     static constexpr IID kIid = IID_ITavoAudioSource;
@@ -40,10 +38,10 @@ public:
     CTavoAudioStream(pt::BaseFilter* filter, CFFEngineWrapper& engine);
     ~CTavoAudioStream() override;
 
-    // Opens the clip's file and its audio stream; S_OK at once when already open. `clip` is the
-    // "SourceData" object: an ITavoAudioClip or an ITavoVideoClip, told apart by its GetType.
-    // E_FAIL for an object of another kind, an unreadable file or a file without sound.
-    HRESULT open(void* clip);
+    // Opens the clip's file and its audio stream; S_OK at once when already open. The cell is an
+    // audio clip's or a video clip's. E_FAIL for another kind, an unreadable file or a file without
+    // sound.
+    HRESULT open(const pt::settings::CellPtr& cell);
     bool isOpen() const { return m_decoder != nullptr; }
     int32_t sampleRate() const { return m_info.sampleRate; }
 
@@ -68,25 +66,18 @@ private:
     pt::RefTime m_nextStart = 0;
 };
 
-class CTavoAudioSource : public pt::SourceFilter {
+class CTavoAudioSource : public CPtClipSourceFilter {
 public:
     CTavoAudioSource();
     ~CTavoAudioSource() override;
 
-    HRESULT getSourceData(int64_t* value);
-    HRESULT putSourceData(int64_t value);
-    HRESULT getMediaFormat(int64_t* value);
-    HRESULT putMediaFormat(int64_t value);
-
 protected:
     HRESULT queryExtraInterface(const IID& iid, void** out) override;
+    HRESULT openSource(const pt::settings::CellPtr& cell, const MediaFormat& format) override;
 
 private:
     class Automation;
-    HRESULT openIfReady();
 
     std::unique_ptr<Automation> m_automation;
     CTavoAudioStream* m_stream;
-    std::atomic<int64_t> m_clip{0};
-    std::atomic<int64_t> m_format{0};
 };

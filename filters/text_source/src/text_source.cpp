@@ -1,39 +1,20 @@
 #include "text_source.h"
 
-#include <cstring>
-
 #include "caption.h"
 #include "data/project.h"
 #include "imaging/bitmap.h"
 
+#include <cstring>
+
 using pt::MediaType;
 
-namespace {
-
-const pt::DispatchTable<ITavoTextSource>& textSourceTable() {
-    static const pt::DispatchTable<ITavoTextSource> table{
-        pt::dispProperty(kPropSourceData, &ITavoTextSource::get_SourceData, &ITavoTextSource::put_SourceData),
-        pt::dispProperty(kPropMediaFormat, &ITavoTextSource::get_MediaFormat, &ITavoTextSource::put_MediaFormat),
-    };
-    return table;
-}
-
-} // namespace
-
-class CTavoTextSource::Automation final : public CPtDispatchBase<ITavoTextSource> {
+class CTavoTextSource::Automation final : public CPtClipSourceAutomation<ITavoTextSource> {
 public:
-    explicit Automation(CTavoTextSource* filter) : CPtDispatchBase(filter, textSourceTable()), m_filter(filter) {}
-    HRESULT get_SourceData(int64_t* value) override { return m_filter->getSourceData(value); }
-    HRESULT put_SourceData(int64_t value) override { return m_filter->putSourceData(value); }
-    HRESULT get_MediaFormat(int64_t* value) override { return m_filter->getMediaFormat(value); }
-    HRESULT put_MediaFormat(int64_t value) override { return m_filter->putMediaFormat(value); }
-
-private:
-    CTavoTextSource* m_filter;
+    explicit Automation(CTavoTextSource* filter) : CPtClipSourceAutomation(filter, sharedTable()) {}
 };
 
 CTavoTextSource::CTavoTextSource()
-    : SourceFilter(CLSID_TavoTextSource), m_automation(std::make_unique<Automation>(this)) {
+    : CPtClipSourceFilter(CLSID_TavoTextSource), m_automation(std::make_unique<Automation>(this)) {
     m_stream = addPin(std::make_unique<CTavoTextStream>(this));
 }
 
@@ -45,60 +26,40 @@ HRESULT CTavoTextSource::queryExtraInterface(const IID& iid, void** out) {
     return SourceFilter::queryExtraInterface(iid, out);
 }
 
-HRESULT CTavoTextSource::getSourceData(int64_t* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_clip.load();
-    return S_OK;
-}
-
-HRESULT CTavoTextSource::putSourceData(int64_t value) {
-    if (value == 0)
-        return E_POINTER;
-    std::lock_guard lock(filterLock());
-    m_clip = value;
-    return openIfReady();
-}
-
-HRESULT CTavoTextSource::getMediaFormat(int64_t* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_format.load();
-    return S_OK;
-}
-
-HRESULT CTavoTextSource::putMediaFormat(int64_t value) {
-    if (value == 0)
-        return E_POINTER;
-    std::lock_guard lock(filterLock());
-    m_format = value;
-    return openIfReady();
-}
-
-HRESULT CTavoTextSource::openIfReady() {
-    if (m_clip == 0 || m_format == 0)
-        return S_OK;
-    return m_stream->open(reinterpret_cast<ITavoTextClip*>(static_cast<intptr_t>(m_clip.load())),
-                          reinterpret_cast<const MediaFormat*>(static_cast<intptr_t>(m_format.load())));
+HRESULT CTavoTextSource::openSource(const pt::settings::CellPtr& cell, const MediaFormat& format) {
+    return m_stream->open(cell, format);
 }
 
 // ---- stream ----
 
 CTavoTextStream::CTavoTextStream(pt::BaseFilter* filter) : SourceStream(filter, u"Tavo Text Output") {}
 
-HRESULT CTavoTextStream::open(ITavoTextClip* clip, const MediaFormat* format) {
-    if (!clip || !format)
-        return E_POINTER;
-    const int32_t w = std::max(0, format->width), h = std::max(0, format->height);
+std::vector<uint8_t> CTavoTextStream::render(const pt::settings::ClipSettings& settings, int32_t w,
+                                             int32_t h) {
     std::vector<uint8_t> frame(size_t(w) * size_t(h) * 4, 0); // transparent black
     if (w > 0 && h > 0) {
-        pt::imaging::Bitmap bitmap = pt::imaging::Bitmap::wrap(frame.data(), w, h, w * 4, pt::imaging::PixelFormat::Bgra32);
-        pt::text::drawCaption(bitmap, pt::text::readCaptionStyle(clip->GetPropertyBag()));
+        pt::imaging::Bitmap bitmap =
+            pt::imaging::Bitmap::wrap(frame.data(), w, h, w * 4, pt::imaging::PixelFormat::Bgra32);
+        pt::text::drawCaption(bitmap, settings.caption());
     }
+    return frame;
+}
+
+HRESULT CTavoTextStream::open(const pt::settings::CellPtr& cell, const MediaFormat& format) {
+    if (!cell)
+        return E_FAIL;
+    const uint64_t version = cell->version();
+    const pt::settings::SettingsPtr settings = cell->current();
+    if (settings->kind() != pt::settings::Kind::Text)
+        return E_FAIL;
+    const int32_t w = std::max(0, format.width), h = std::max(0, format.height);
+    std::vector<uint8_t> frame = render(*settings, w, h);
     std::lock_guard lock(m_frameMutex);
+    m_cell = cell;
+    m_version = version;
     m_width = w;
     m_height = h;
-    m_frameTime = format->frameRate1000 > 0 ? 10'000'000'000LL / format->frameRate1000 : 400'000;
+    m_frameTime = format.frameRate1000 > 0 ? 10'000'000'000LL / format.frameRate1000 : 400'000;
     m_frame = std::move(frame);
     return S_OK;
 }
@@ -149,6 +110,11 @@ HRESULT CTavoTextStream::fillBuffer(pt::Sample* sample) {
     if (start > currentStop() - currentStart())
         return S_FALSE;
     std::lock_guard lock(m_frameMutex);
+    if (m_cell && m_cell->version() != m_version) {
+        // The clip changed while it plays: this frame shows the newest caption.
+        m_version = m_cell->version();
+        m_frame = render(*m_cell->current(), m_width, m_height);
+    }
     const size_t row = size_t(m_width) * 4;
     const size_t size = row * size_t(m_height);
     if (size == 0 || size_t(sample->size()) < size || m_frame.size() != size)

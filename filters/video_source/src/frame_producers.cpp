@@ -23,17 +23,6 @@ uint32_t noiseSeedNow() {
     return static_cast<uint32_t>(std::time(nullptr));
 }
 
-CropFractions readCrop(IPtDataPropertyBag* bag) {
-    double left = 0, top = 0, width = 1, height = 1;
-    if (bag) {
-        bag->GetDouble(u"/Crop/Left", &left);
-        bag->GetDouble(u"/Crop/Top", &top);
-        bag->GetDouble(u"/Crop/Width", &width);
-        bag->GetDouble(u"/Crop/Height", &height);
-    }
-    return clampCrop(left, top, width, height);
-}
-
 im::RectF toRectF(const FrameRect& r) {
     return im::RectF{r.x, r.y, r.width, r.height};
 }
@@ -66,6 +55,11 @@ MediaType outputVideoType(int32_t width, int32_t height, RefTime timePerFrame) {
     return type;
 }
 
+CropFractions cropOf(const pt::settings::ClipSettings& settings) {
+    const pt::settings::Crop c = settings.crop();
+    return clampCrop(c.left, c.top, c.width, c.height);
+}
+
 uint8_t* frameBuffer(Sample* sample, int32_t width, int32_t height) {
     const int64_t need = int64_t(width) * int64_t(height) * 4;
     if (width <= 0 || height <= 0 || sample->size() < need)
@@ -73,31 +67,67 @@ uint8_t* frameBuffer(Sample* sample, int32_t width, int32_t height) {
     return sample->data();
 }
 
+// ---- both producers ----
+
+} // namespace pt::video
+
+pt::settings::SettingsPtr CPtBaseDecoder::adopt(const pt::settings::CellPtr& cell) {
+    m_cell = cell;
+    if (!m_cell)
+        return nullptr;
+    // The version first: a snapshot published in between is then simply taken again.
+    m_version = m_cell->version();
+    return m_cell->current();
+}
+
+pt::settings::SettingsPtr CPtBaseDecoder::newerSnapshot() {
+    if (!m_cell)
+        return nullptr;
+    const uint64_t v = m_cell->version();
+    if (v == m_version)
+        return nullptr;
+    m_version = v;
+    return m_cell->current();
+}
+
+namespace pt::video {
+
 // ---- picture producer ----
 
-bool CPtImageDecoder::open(ITavoVideoClip* clip) {
+bool CPtImageDecoder::open(const pt::settings::CellPtr& cell) {
     if (m_opened)
         return true;
-    if (!clip)
-        return false;
-    // Only the clip's settings are read here, on the thread that sets the filter's properties (the
+    // Only the clip's settings are taken here, on the thread that sets the filter's properties (the
     // render engine's group worker). Decoding and preparing the picture, which takes a good part of
     // a second for a large photo, is left to this source's own streaming thread (the first fill),
     // so it never holds up the frames of the other clips.
-    IPtDataPropertyBag* bag = clip->GetPropertyBag();
-    const char16_t* file = nullptr;
-    if (bag) {
-        bag->GetString(u"/Source/File", &file);
-        bag->GetInt64(u"/Time/Render/Duration", &m_renderDuration);
-        bag->GetULong(u"/Motion/Style", &m_motionStyle);
-    }
-    m_file = file ? std::u16string(file) : std::u16string();
-    m_hasFile = file != nullptr;
-    m_crop = readCrop(bag);
-    m_effects = readVisualEffects(bag);
+    const pt::settings::SettingsPtr settings = adopt(cell);
+    if (!settings)
+        return false;
+    apply(*settings);
     m_loaded = false;
     m_opened = true;
     return true;
+}
+
+void CPtImageDecoder::apply(const pt::settings::ClipSettings& settings) {
+    using pt::settings::Key;
+    const std::u16string& file = settings.text(Key::SourceFile);
+    const CropFractions crop = cropOf(settings);
+    const VisualEffectParams effects = settings.effects();
+    const bool samePicture = m_opened && file == m_file && effects == m_effects && crop.left == m_crop.left &&
+                             crop.top == m_crop.top && crop.width == m_crop.width &&
+                             crop.height == m_crop.height;
+    m_file = file;
+    m_hasFile = !file.empty();
+    m_crop = crop;
+    m_effects = effects;
+    m_renderDuration = settings.timing().renderDuration;
+    m_motionStyle = settings.ulong(Key::MotionStyle);
+    if (!samePicture) {
+        m_loaded = false;
+        m_cropped = im::Bitmap();
+    }
 }
 
 void CPtImageDecoder::load() {
@@ -119,7 +149,7 @@ void CPtImageDecoder::load() {
     if (!pixelScaled && needW > 0 && needH > 0 && m_crop.width > 0 && m_crop.height > 0) {
         minW = int32_t(std::min(std::ceil(needW / m_crop.width), 1e9));
         minH = int32_t(std::min(std::ceil(needH / m_crop.height), 1e9));
-        if (swapsSides(m_effects.rotateFlip()))
+        if (swapsSides(rotateFlipOf(m_effects)))
             std::swap(minW, minH); // the crop is measured on the picture after its quarter turn
     }
     // A picture that cannot be loaded leaves the producer without a picture: black frames.
@@ -181,6 +211,10 @@ HRESULT CPtImageDecoder::fill(Sample* sample) {
     if (start > m_stream.currentStop() - m_stream.currentStart())
         return S_FALSE;
 
+    // A picture source is never told it plays in an edit preview (the flag is for video clips),
+    // but only an edit preview's cell ever gets a newer snapshot: take it whenever there is one.
+    if (const pt::settings::SettingsPtr newer = newerSnapshot())
+        apply(*newer);
     load();
     im::Bitmap frame = im::Bitmap::wrap(bits, w, h, w * 4, im::PixelFormat::Bgra32);
     im::Graphics g(frame);
@@ -202,15 +236,14 @@ HRESULT CPtImageDecoder::fill(Sample* sample) {
 
 // ---- video producer ----
 
-bool CPtVideoDecoder::open(ITavoVideoClip* clip) {
+bool CPtVideoDecoder::open(const pt::settings::CellPtr& cell) {
     if (m_decoder)
         return true;
-    if (!clip)
+    const pt::settings::SettingsPtr settings = adopt(cell);
+    if (!settings)
         return false;
-    m_clip = clip;
-    m_bag = clip->GetPropertyBag();
-    const char16_t* file = nullptr;
-    if (!m_bag || FAILED(m_bag->GetString(u"/Source/File", &file)) || !file)
+    const std::u16string& file = settings->text(pt::settings::Key::SourceFile);
+    if (file.empty())
         return false;
     m_path = pt::toUtf8(file);
     FFStreamInfo info{};
@@ -221,7 +254,8 @@ bool CPtVideoDecoder::open(ITavoVideoClip* clip) {
     m_info = info;
     m_duration = ff::DurationTo100ns(info.duration, info.timeBaseNum, info.timeBaseDen);
     m_frame.assign(size_t(info.width) * size_t(info.height) * 4, 0);
-    m_effects = readVisualEffects(m_bag);
+    m_effects = settings->effects();
+    m_crop = cropOf(*settings);
     return true;
 }
 
@@ -297,10 +331,14 @@ HRESULT CPtVideoDecoder::fill(Sample* sample) {
 
     // Never read past the engine's unit: a short unit leaves the rest of the frame black.
     const size_t copied = std::min(size_t(n), m_frame.size());
-    if (m_stream.editPreview())
-        m_effects = readVisualEffects(m_bag);
+    if (m_stream.editPreview()) {
+        if (const pt::settings::SettingsPtr newer = newerSnapshot()) {
+            m_effects = newer->effects();
+            m_crop = cropOf(*newer);
+        }
+    }
     im::Bitmap source;
-    if (m_effects.isNeutral()) {
+    if (isNeutral(m_effects)) {
         // Nothing to apply: the copy itself turns the rows bottom-up.
         const size_t row = size_t(m_info.width) * 4;
         const auto* in = static_cast<const uint8_t*>(data);
@@ -322,7 +360,7 @@ HRESULT CPtVideoDecoder::fill(Sample* sample) {
         source.rotateFlip(im::RotateFlip::Rotate180FlipX);
     }
 
-    const CropFractions crop = readCrop(m_bag);
+    const CropFractions crop = m_crop;
     im::Bitmap frame = im::Bitmap::wrap(bits, w, h, w * 4, im::PixelFormat::Bgra32);
     im::Graphics g(frame);
     g.drawImage(source, im::RectF{0, 0, double(w), double(h)},

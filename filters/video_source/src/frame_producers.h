@@ -4,24 +4,29 @@
 // clip's visual effects, rotation and flips, cut out the crop rectangle and stretch it onto the
 // output frame: 32-bit pixels, rows bottom-up.
 //
+// The producers work from the clip's settings cell only (settings/frozen_clip.h): open takes the
+// current snapshot; each frame first takes a newer snapshot when one was published (the user
+// changed the clip while an edit preview plays), so crop and effects follow at once. The video
+// producer does so in edit-preview mode only; the picture producer, whose source is never given
+// the flag, whenever there is one.
+//
 // Threads: open runs on the thread that sets the filter's properties; start, stop and fill on the
-// stream's worker; the change notifications while the worker is stopped. No locks.
+// stream's worker; the change notifications while the worker is stopped. No locks of their own
+// (taking a snapshot from the cell swaps a pointer under the cell's short lock).
 #pragma once
+
+#include "codec/ff_engine.h"
+#include "codec/ff_engine_wrapper.h"
+#include "frame_geometry.h"
+#include "graph/graph.h"
+#include "imaging/bitmap.h"
+#include "settings/frozen_clip.h"
+#include "visual_effects.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
-
-#include "codec/ff_engine.h"
-#include "codec/ff_engine_wrapper.h"
-#include "graph/graph.h"
-#include "frame_geometry.h"
-#include "imaging/bitmap.h"
-#include "visual_effects.h"
-
-class ITavoVideoClip;
-class IPtDataPropertyBag;
 
 namespace pt::video {
 
@@ -46,8 +51,9 @@ protected:
 class CPtBaseDecoder {
 public:
     virtual ~CPtBaseDecoder() = default;
-    // Reads the clip and prepares the frames. False when the clip cannot be produced.
-    virtual bool open(ITavoVideoClip* clip) = 0;
+    // Takes the clip's settings from its cell (kept, to follow newer snapshots) and prepares the
+    // frames. False when the clip cannot be produced.
+    virtual bool open(const pt::settings::CellPtr& cell) = 0;
     virtual void close() = 0;
     // The worker thread was created / is being destroyed.
     virtual HRESULT start() = 0;
@@ -60,6 +66,16 @@ public:
     virtual void startChanged() = 0;
     virtual void stopChanged() = 0;
     virtual void rateChanged() = 0;
+
+protected:
+    // Keeps the cell and returns its current snapshot (null for a null cell).
+    pt::settings::SettingsPtr adopt(const pt::settings::CellPtr& cell);
+    // The cell's newest snapshot when one was published since the last taken; null otherwise.
+    pt::settings::SettingsPtr newerSnapshot();
+
+private:
+    pt::settings::CellPtr m_cell;
+    uint64_t m_version = 0;
 };
 
 namespace pt::video {
@@ -76,7 +92,7 @@ public:
     explicit CPtImageDecoder(const IFrameStream& stream) : m_stream(stream) {}
     ~CPtImageDecoder() override { close(); }
 
-    bool open(ITavoVideoClip* clip) override;
+    bool open(const pt::settings::CellPtr& cell) override;
     void close() override;
     HRESULT start() override { return S_OK; }
     void stop() override {}
@@ -95,6 +111,8 @@ public:
 private:
     // Decodes and prepares the picture once (the first frame does it, on the streaming thread).
     void load();
+    // Takes a snapshot's values; the picture is prepared again when file, crop or effects changed.
+    void apply(const pt::settings::ClipSettings& settings);
 
     const IFrameStream& m_stream;
     bool m_opened = false;
@@ -111,10 +129,11 @@ private:
 
 class CPtVideoDecoder final : public CPtBaseDecoder {
 public:
-    CPtVideoDecoder(const IFrameStream& stream, CFFEngineWrapper& engine) : m_stream(stream), m_engine(engine) {}
+    CPtVideoDecoder(const IFrameStream& stream, CFFEngineWrapper& engine)
+        : m_stream(stream), m_engine(engine) {}
     ~CPtVideoDecoder() override { close(); }
 
-    bool open(ITavoVideoClip* clip) override;
+    bool open(const pt::settings::CellPtr& cell) override;
     void close() override;
     HRESULT start() override;
     void stop() override;
@@ -133,8 +152,6 @@ private:
 
     const IFrameStream& m_stream;
     CFFEngineWrapper& m_engine;
-    ITavoVideoClip* m_clip = nullptr;
-    IPtDataPropertyBag* m_bag = nullptr;
     IFFDecodeEngine* m_decoder = nullptr;
     std::string m_path;
     FFStreamInfo m_info{};
@@ -143,6 +160,10 @@ private:
     RefTime m_nextStart = 0;
     std::vector<uint8_t> m_frame; // source width × height × 4
     VisualEffectParams m_effects;
+    CropFractions m_crop{};
 };
+
+// A snapshot's crop, clamped.
+CropFractions cropOf(const pt::settings::ClipSettings& settings);
 
 } // namespace pt::video

@@ -9,6 +9,8 @@
 // Threads: pure functions on the caller's pixels; any thread, different pictures at once.
 #pragma once
 
+#include "settings/clip_settings.h"
+
 #include <cstdint>
 
 namespace pt::video {
@@ -28,36 +30,13 @@ struct PixelView {
     }
 };
 
-// The settings of the pixel stage, as read from a clip's bag (absent values are 0).
-struct PixelEffectParams {
-    bool gray = false;
-    bool invert = false;
-    bool threshold = false;
-    int32_t thresholdLevel = 0;
-    bool mosaic = false;
-    int32_t mosaicBlock = 0;
-    bool halftone = false;
-    bool grid3d = false;
-    int32_t grid3dSize = 0;
-    int32_t grid3dDepth = 0;
-    bool noise = false;
-    int32_t noiseLevel = 0;
-    bool horzBlinds = false;
-    int32_t horzBlindsWidth = 0;
-    int32_t horzBlindsOpacity = 0;
-    uint32_t horzBlindsColor = 0; // 0xRRGGBB
-    bool vertBlinds = false;
-    int32_t vertBlindsWidth = 0;
-    int32_t vertBlindsOpacity = 0;
-    uint32_t vertBlindsColor = 0;
-
-    bool any() const {
-        return gray || invert || threshold || mosaic || halftone || grid3d || noise || horzBlinds || vertBlinds;
-    }
-};
+// The settings of the pixel stage, as read from a clip (absent values are 0).
+using PixelEffectParams = pt::settings::PixelEffects;
 
 // The luminance the processors use: (R × 30 + G × 59 + B × 11) ÷ 100, integer.
-constexpr int32_t luminance(int32_t r, int32_t g, int32_t b) { return (r * 30 + g * 59 + b * 11) / 100; }
+constexpr int32_t luminance(int32_t r, int32_t g, int32_t b) {
+    return (r * 30 + g * 59 + b * 11) / 100;
+}
 
 // The pseudo-random generator of the noise processor: values 0…32767, a fixed sequence per seed.
 class NoiseRandom {
@@ -86,9 +65,10 @@ private:
 };
 
 // Each processor leaves an invalid view untouched. Alpha is kept unless stated.
-void grayscale(const PixelView& image);                 // B = G = R = L
-void invert(const PixelView& image);                    // each colour c → 255 − c
-void threshold(const PixelView& image, int32_t level);  // level clamped to 0…255; L > level → white, else black
+void grayscale(const PixelView& image); // B = G = R = L
+void invert(const PixelView& image);    // each colour c → 255 − c
+void threshold(const PixelView& image,
+               int32_t level); // level clamped to 0…255; L > level → white, else black
 // Block b = max(2, block). Every pixel of a b × b block (clipped at the right and top edges) gets
 // the block's alpha-weighted mean colour and its mean alpha, all four bytes.
 void mosaic(const PixelView& image, int32_t block);

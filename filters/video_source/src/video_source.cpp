@@ -15,8 +15,10 @@ pt::RefTime frameTimeOf(const MediaFormat& format) {
 namespace {
 const pt::DispatchTable<ITavoVideoSource>& videoSourceTable() {
     static const pt::DispatchTable<ITavoVideoSource> table{
-        pt::dispProperty(kPropSourceData, &ITavoVideoSource::get_SourceData, &ITavoVideoSource::put_SourceData),
-        pt::dispProperty(kPropMediaFormat, &ITavoVideoSource::get_MediaFormat, &ITavoVideoSource::put_MediaFormat),
+        pt::dispProperty(kPropSourceData, &ITavoVideoSource::get_SourceData,
+                         &ITavoVideoSource::put_SourceData),
+        pt::dispProperty(kPropMediaFormat, &ITavoVideoSource::get_MediaFormat,
+                         &ITavoVideoSource::put_MediaFormat),
         pt::dispProperty(kPropEditPreviewMode, &ITavoVideoSource::get_EditPreviewMode,
                          &ITavoVideoSource::put_EditPreviewMode),
     };
@@ -24,33 +26,30 @@ const pt::DispatchTable<ITavoVideoSource>& videoSourceTable() {
 }
 } // namespace
 
-class CTavoVideoSource::Automation final : public CPtDispatchBase<ITavoVideoSource> {
+class CTavoVideoSource::Automation final : public CPtClipSourceAutomation<ITavoVideoSource> {
 public:
-    explicit Automation(CTavoVideoSource* filter) : CPtDispatchBase(filter, videoSourceTable()), m_filter(filter) {}
+    explicit Automation(CTavoVideoSource* filter)
+        : CPtClipSourceAutomation(filter, videoSourceTable()), m_video(filter) {}
 
-    HRESULT get_SourceData(int64_t* value) override { return m_filter->getSourceData(value); }
-    HRESULT put_SourceData(int64_t value) override { return m_filter->putSourceData(value); }
-    HRESULT get_MediaFormat(int64_t* value) override { return m_filter->getMediaFormat(value); }
-    HRESULT put_MediaFormat(int64_t value) override { return m_filter->putMediaFormat(value); }
     HRESULT get_EditPreviewMode(int32_t* value) override {
         if (!value)
             return E_POINTER;
-        *value = m_filter->stream()->editPreviewFlag();
+        *value = m_video->stream()->editPreviewFlag();
         return S_OK;
     }
     HRESULT put_EditPreviewMode(int32_t value) override {
-        m_filter->stream()->setEditPreview(value);
+        m_video->stream()->setEditPreview(value);
         return S_OK;
     }
 
 private:
-    CTavoVideoSource* m_filter;
+    CTavoVideoSource* m_video;
 };
 
 // ---- filter ----
 
 CTavoVideoSource::CTavoVideoSource()
-    : SourceFilter(CLSID_TavoVideoSource), m_automation(std::make_unique<Automation>(this)) {
+    : CPtClipSourceFilter(CLSID_TavoVideoSource), m_automation(std::make_unique<Automation>(this)) {
     m_stream = addPin(std::make_unique<CTavoVideoStream>(this));
 }
 
@@ -62,42 +61,8 @@ HRESULT CTavoVideoSource::queryExtraInterface(const IID& iid, void** out) {
     return SourceFilter::queryExtraInterface(iid, out);
 }
 
-HRESULT CTavoVideoSource::getSourceData(int64_t* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_clip.load();
-    return S_OK;
-}
-
-HRESULT CTavoVideoSource::putSourceData(int64_t value) {
-    if (value == 0)
-        return E_POINTER;
-    std::lock_guard lock(filterLock());
-    m_clip = value;
-    return openIfReady();
-}
-
-HRESULT CTavoVideoSource::getMediaFormat(int64_t* value) {
-    if (!value)
-        return E_POINTER;
-    *value = m_format.load();
-    return S_OK;
-}
-
-HRESULT CTavoVideoSource::putMediaFormat(int64_t value) {
-    if (value == 0)
-        return E_POINTER;
-    std::lock_guard lock(filterLock());
-    m_format = value;
-    return openIfReady();
-}
-
-HRESULT CTavoVideoSource::openIfReady() {
-    if (m_clip == 0 || m_format == 0)
-        return S_OK;
-    auto* clip = reinterpret_cast<ITavoVideoClip*>(static_cast<intptr_t>(m_clip.load()));
-    auto* format = reinterpret_cast<const MediaFormat*>(static_cast<intptr_t>(m_format.load()));
-    return m_stream->open(clip, format);
+HRESULT CTavoVideoSource::openSource(const pt::settings::CellPtr& cell, const MediaFormat& format) {
+    return m_stream->open(cell, format);
 }
 
 // ---- stream ----
@@ -106,18 +71,21 @@ CTavoVideoStream::CTavoVideoStream(CTavoVideoSource* filter) : SourceStream(filt
 
 CTavoVideoStream::~CTavoVideoStream() = default;
 
-HRESULT CTavoVideoStream::open(ITavoVideoClip* clip, const MediaFormat* format) {
+HRESULT CTavoVideoStream::open(const pt::settings::CellPtr& cell, const MediaFormat& format) {
     if (m_decoder)
         return S_OK;
-    if (!clip || !format)
-        return E_POINTER;
-    m_width = format->width;
-    m_height = format->height;
-    m_frameTime = frameTimeOf(*format);
+    if (!cell)
+        return E_FAIL;
+    const pt::settings::SettingsPtr settings = cell->current();
+    if (settings->kind() != pt::settings::Kind::Video && settings->kind() != pt::settings::Kind::Picture)
+        return E_FAIL;
+    m_width = format.width;
+    m_height = format.height;
+    m_frameTime = frameTimeOf(format);
     if (m_width <= 0 || m_height <= 0)
         return E_FAIL;
     std::unique_ptr<CPtBaseDecoder> decoder;
-    switch (clip->GetMediaKind()) {
+    switch (settings->mediaKind()) {
     case kTavoMediaVideo:
         decoder = std::make_unique<pt::video::CPtVideoDecoder>(*this, PtModuleEngine());
         break;
@@ -127,7 +95,7 @@ HRESULT CTavoVideoStream::open(ITavoVideoClip* clip, const MediaFormat* format) 
     default:
         return E_FAIL;
     }
-    if (!decoder->open(clip))
+    if (!decoder->open(cell))
         return E_FAIL;
     m_decoder = std::move(decoder);
     return S_OK;
@@ -157,9 +125,13 @@ HRESULT CTavoVideoStream::decideBufferSize(pt::Allocator* allocator, pt::Allocat
     return got.buffers < want.buffers || got.bufferSize < want.bufferSize ? E_FAIL : S_OK;
 }
 
-HRESULT CTavoVideoStream::fillBuffer(pt::Sample* sample) { return m_decoder ? m_decoder->fill(sample) : E_FAIL; }
+HRESULT CTavoVideoStream::fillBuffer(pt::Sample* sample) {
+    return m_decoder ? m_decoder->fill(sample) : E_FAIL;
+}
 
-HRESULT CTavoVideoStream::onThreadCreate() { return m_decoder ? m_decoder->start() : E_FAIL; }
+HRESULT CTavoVideoStream::onThreadCreate() {
+    return m_decoder ? m_decoder->start() : E_FAIL;
+}
 
 HRESULT CTavoVideoStream::onThreadDestroy() {
     if (m_decoder)

@@ -1,26 +1,22 @@
 // CTavoVideoSource: the source filter of picture and video clips, with one output pin
 // (CTavoVideoStream, "Tavo Video Output") whose frames come from a frame producer. The engine hands
 // it the clip ("SourceData") and the output format ("MediaFormat") through its automation
-// interface ITavoVideoSource; once both are known the stream opens (once) and the pin offers its
-// type.
+// interface ITavoVideoSource; once both are known the stream opens (once) from the clip's settings
+// cell and the pin offers its type (filters_common/clip_source.h).
 //
-// Ownership: the clip and the format record are borrowed from the engine and must outlive the
-// filter's use of them. Threads: properties and seeking on the graph's owner thread; frames on the
-// stream's worker.
+// Ownership: the format record is borrowed from the engine and must outlive the filter's use of
+// it; the settings cell is shared. Threads: properties and seeking on the graph's owner thread;
+// frames on the stream's worker.
 #pragma once
-
-#include <atomic>
-#include <memory>
-#include <mutex>
 
 #include "component/dispatch.h"
 #include "data/media_format.h"
-#include "filters_common/dispatch_base.h"
-#include "filters_common/filter_ids.h"
+#include "filters_common/clip_source.h"
 #include "frame_producers.h"
 #include "graph/graph.h"
 
-class ITavoVideoClip;
+#include <atomic>
+#include <memory>
 
 struct ITavoVideoSource : IDispatch {
     static constexpr IID kIid = IID_ITavoVideoSource;
@@ -47,9 +43,9 @@ public:
     explicit CTavoVideoStream(CTavoVideoSource* filter);
     ~CTavoVideoStream() override;
 
-    // Opens the producer for the clip with the record's size and frame rate; S_OK at once when
-    // already open. E_FAIL for a clip of another kind or a producer that cannot open it.
-    HRESULT open(ITavoVideoClip* clip, const MediaFormat* format);
+    // Opens the producer for the clip's settings with the record's size and frame rate; S_OK at
+    // once when already open. E_FAIL for a clip of another kind or a producer that cannot open it.
+    HRESULT open(const pt::settings::CellPtr& cell, const MediaFormat& format);
     bool isOpen() const { return m_decoder != nullptr; }
     void setEditPreview(int32_t on) { m_editPreview = on; }
     int32_t editPreviewFlag() const { return m_editPreview; }
@@ -81,30 +77,22 @@ private:
     std::unique_ptr<CPtBaseDecoder> m_decoder;
 };
 
-class CTavoVideoSource : public pt::SourceFilter {
+class CTavoVideoSource : public CPtClipSourceFilter {
 public:
     CTavoVideoSource();
     ~CTavoVideoSource() override;
 
     CTavoVideoStream* stream() { return m_stream; }
 
-    // The automation properties (see ITavoVideoSource).
-    HRESULT getSourceData(int64_t* value);
-    HRESULT putSourceData(int64_t value);
-    HRESULT getMediaFormat(int64_t* value);
-    HRESULT putMediaFormat(int64_t value);
-
 protected:
     HRESULT queryExtraInterface(const IID& iid, void** out) override;
+    HRESULT openSource(const pt::settings::CellPtr& cell, const MediaFormat& format) override;
 
 private:
     class Automation;
-    HRESULT openIfReady();
 
     std::unique_ptr<Automation> m_automation;
     CTavoVideoStream* m_stream;
-    std::atomic<int64_t> m_clip{0};
-    std::atomic<int64_t> m_format{0};
 };
 
 // The frame time the filters use for a record's frame rate (25 frames a second when it has none).

@@ -2,17 +2,17 @@
 // picture producer (frame times, end, stretch, crop, rotation and flips, motion, effects, pictures
 // that do not load, seeking) and the video producer (frame times, end at the stop limit, crop and
 // rotation, seeking).
-#include <gtest/gtest.h>
-
-#include <cstdlib>
-#include <filesystem>
-
 #include "../../../codec/tests/fixtures.h"
 #include "data/media_format.h"
 #include "filters_common/filter_ids.h"
+#include "imaging/bitmap.h"
+#include "settings/frozen_clip.h"
 #include "testing/fake_clip.h"
 #include "testing/filter_harness.h"
-#include "imaging/bitmap.h"
+
+#include <cstdlib>
+#include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace filtertest;
 namespace im = pt::imaging;
@@ -24,7 +24,8 @@ constexpr pt::RefTime kSecond = 10'000'000;
 struct Rgb {
     int r, g, b;
 };
-constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255}, kGrey{128, 128, 128};
+constexpr Rgb kRed{255, 0, 0}, kGreen{0, 255, 0}, kBlue{0, 0, 255}, kWhite{255, 255, 255},
+    kGrey{128, 128, 128};
 
 std::string testFolder() {
     const std::string dir = std::string(PICTAVO_TEST_DIR) + "/video_source";
@@ -49,7 +50,8 @@ std::u16string makePicture(const std::string& name, int w, int h, F f, std::stri
 
 // Red, green / blue, white quadrants.
 std::u16string quadrants(int w = 64, int h = 48, bool jpeg = false) {
-    const std::string name = "quadrants" + std::to_string(w) + "x" + std::to_string(h) + (jpeg ? ".jpg" : ".png");
+    const std::string name =
+        "quadrants" + std::to_string(w) + "x" + std::to_string(h) + (jpeg ? ".jpg" : ".png");
     return makePicture(
         name, w, h,
         [=](int x, int y) {
@@ -137,7 +139,7 @@ TEST(VideoSource, OpensOnTheSecondPutInEitherOrder) {
     EXPECT_EQ(put(filter.get(), kPropMediaFormat, int64_t(0)), E_POINTER);
     EXPECT_EQ(put(filter.get(), kPropSourceData, int64_t(0)), E_POINTER);
     EXPECT_EQ(put(filter.get(), u"mediaformat", pointerValue(&f)), S_OK); // names ignore letter case
-    EXPECT_EQ(out->enumMediaType(0, &type), PT_S_NO_MORE_ITEMS);           // not open yet
+    EXPECT_EQ(out->enumMediaType(0, &type), PT_S_NO_MORE_ITEMS);          // not open yet
     EXPECT_EQ(put(filter.get(), kPropSourceData, pointerValue(&clip)), S_OK);
     ASSERT_EQ(out->enumMediaType(0, &type), S_OK);
     ASSERT_NE(type.videoInfo(), nullptr);
@@ -239,7 +241,8 @@ TEST(VideoSource, RotationAndFlipsFollowTheTypeTable) {
         clip.bag.set(u"/Rotate/Flip/Horizontal", c.h);
         clip.bag.set(u"/Rotate/Flip/Vertical", c.v);
         expectOneFrame(clip, c.c,
-                       "degree " + std::to_string(c.degree) + " h" + std::to_string(c.h) + " v" + std::to_string(c.v));
+                       "degree " + std::to_string(c.degree) + " h" + std::to_string(c.h) + " v" +
+                           std::to_string(c.v));
     }
 }
 
@@ -263,15 +266,15 @@ TEST(VideoSource, ALargeJpegPictureIsCutAndTurnedLikeASmallOne) {
         clip.bag.set(u"/Crop/Width", c.cropWidth);
         clip.bag.set(u"/Crop/Height", c.cropHeight);
         clip.bag.set(u"/Rotate/Degree", c.degree);
-        expectOneFrame(clip, c.c, "crop " + std::to_string(c.cropWidth) + " degree " + std::to_string(c.degree));
+        expectOneFrame(clip, c.c,
+                       "crop " + std::to_string(c.cropWidth) + " degree " + std::to_string(c.degree));
     }
 }
 
 TEST(VideoSource, ZoomInShowsTheWholePictureFirstAndTheCentreLast) {
     // A red band of 1/16 of the size around a grey centre.
-    auto file = makePicture("band.png", 64, 64, [](int x, int y) {
-        return x < 4 || y < 4 || x >= 60 || y >= 60 ? kRed : kGrey;
-    });
+    auto file = makePicture("band.png", 64, 64,
+                            [](int x, int y) { return x < 4 || y < 4 || x >= 60 || y >= 60 ? kRed : kGrey; });
     FakeVideoClip clip = pictureClip(file, kSecond);
     clip.bag.set(u"/Motion/Style", uint32_t(1));
     VideoRun v(&clip, format(32, 32));
@@ -366,7 +369,8 @@ namespace {
 int frameNumber(const Captured& s, int w, int h) {
     std::vector<uint8_t> topDown(s.data.size());
     for (int y = 0; y < h; ++y)
-        std::memcpy(topDown.data() + size_t(y) * w * 4, s.data.data() + size_t(h - 1 - y) * w * 4, size_t(w) * 4);
+        std::memcpy(topDown.data() + size_t(y) * w * 4, s.data.data() + size_t(h - 1 - y) * w * 4,
+                    size_t(w) * 4);
     return fixtures::readNumber(topDown.data(), w, h, 4);
 }
 
@@ -431,19 +435,24 @@ TEST(VideoSource, VideoCropAndRotationApplyToEveryFrame) {
     expectCorners(cf[0], 32, 16, {kWhite, kWhite, kWhite, kWhite}, "turned and cropped");
 }
 
-TEST(VideoSource, EditPreviewReadsTheEffectsAgainForEveryFrame) {
+// The engine hands the sources frozen clips; in a clip preview it publishes a new snapshot into the
+// clip's cell after every change the user makes. In edit-preview mode the next frame shows it; in
+// any other mode the values of the open stay.
+TEST(VideoSource, EditPreviewTakesTheNewestSnapshotAtTheNextFrame) {
     const std::string file = fixtures::numberedMp4();
     ASSERT_FALSE(file.empty());
     for (int32_t preview : {0, 1}) {
         FakeVideoClip clip = videoClip(file);
         clip.bag.set(u"/VisualEffect/Inverse/Enable", uint32_t(0));
-        VideoRun v(&clip, format(160, 120));
+        const pt::settings::CellPtr cell = pt::settings::cellOf(&clip);
+        const auto frozen = pt::settings::freezeVideoClip(cell);
+        VideoRun v(frozen.get(), format(160, 120));
         ASSERT_EQ(put(v.filter.get(), kPropEditPreviewMode, preview), S_OK);
         v.run->seek(0, 400'000);
         const auto before = v.run->runToEnd();
         ASSERT_FALSE(before.empty());
-        // Changed while stopped; the next run shows it only in edit-preview mode.
         clip.bag.set(u"/VisualEffect/Inverse/Enable", uint32_t(1));
+        cell->publish(pt::settings::readVideoClip(&clip)); // what the engine's follower does
         v.run->renderer->clear();
         v.run->seek(0, 400'000);
         const auto after = v.run->runToEnd();
@@ -456,4 +465,25 @@ TEST(VideoSource, EditPreviewReadsTheEffectsAgainForEveryFrame) {
         else
             EXPECT_LT(p1[1], 60) << "values of the open";
     }
+
+    // A picture is prepared again when its crop changes: the top-left quarter, then the whole. Its
+    // source is not given the edit-preview flag (only video clips are): it follows the cell anyway.
+    FakeVideoClip picture = pictureClip(quadrants());
+    picture.bag.set(u"/Crop/Width", 0.5);
+    picture.bag.set(u"/Crop/Height", 0.5);
+    const pt::settings::CellPtr cell = pt::settings::cellOf(&picture);
+    const auto frozen = pt::settings::freezeVideoClip(cell);
+    VideoRun v(frozen.get(), format(32, 24));
+    ASSERT_EQ(v.run->seek(0, kSecond), S_OK);
+    const auto quarter = v.run->runToEnd();
+    ASSERT_FALSE(quarter.empty());
+    expectCorners(quarter[0], 32, 24, {kRed, kRed, kRed, kRed}, "top-left quarter");
+    picture.bag.set(u"/Crop/Width", 1.0);
+    picture.bag.set(u"/Crop/Height", 1.0);
+    cell->publish(pt::settings::readVideoClip(&picture));
+    v.run->renderer->clear();
+    ASSERT_EQ(v.run->seek(0, kSecond), S_OK);
+    const auto whole = v.run->runToEnd();
+    ASSERT_FALSE(whole.empty());
+    expectCorners(whole[0], 32, 24, {kRed, kGreen, kBlue, kWhite}, "whole picture");
 }

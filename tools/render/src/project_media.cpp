@@ -1,23 +1,18 @@
 #include "render/project_media.h"
 
+#include "component/text.h"
+#include "data/project.h"
+#include "settings/clip_settings.h"
+
 #include <algorithm>
 #include <system_error>
 #include <unistd.h>
 
-#include "component/text.h"
-#include "data/project.h"
-
 namespace fs = std::filesystem;
 
+using pt::settings::Key;
+
 namespace pictavo::render {
-namespace {
-
-std::string text(IPtDataPropertyBag* bag, const char16_t* name) {
-    const char16_t* value = nullptr;
-    return bag && SUCCEEDED(bag->GetString(name, &value)) && value ? pt::toUtf8(value) : std::string();
-}
-
-} // namespace
 
 std::vector<fs::path> projectMediaFiles(ITavoProject* project) {
     std::vector<fs::path> files;
@@ -38,7 +33,7 @@ std::vector<fs::path> projectMediaFiles(ITavoProject* project) {
             for (int32_t i = 0; i < track->GetClipCount(); ++i) {
                 ITavoVideoClip* clip = nullptr;
                 if (SUCCEEDED(track->GetClipAt(i, &clip)) && clip)
-                    add(text(clip->GetPropertyBag(), u"/Source/File"));
+                    add(pt::toUtf8(pt::settings::readVideoClip(clip)->text(Key::SourceFile)));
             }
         }
     }
@@ -50,7 +45,7 @@ std::vector<fs::path> projectMediaFiles(ITavoProject* project) {
             for (int32_t i = 0; i < track->GetClipCount(); ++i) {
                 ITavoTextClip* clip = nullptr;
                 if (SUCCEEDED(track->GetClipAt(i, &clip)) && clip)
-                    add(text(clip->GetPropertyBag(), u"/Foreground/Texture"));
+                    add(pt::toUtf8(pt::settings::readTextClip(clip)->text(Key::ForegroundTexture)));
             }
         }
     }
@@ -62,7 +57,7 @@ std::vector<fs::path> projectMediaFiles(ITavoProject* project) {
             for (int32_t i = 0; i < track->GetClipCount(); ++i) {
                 ITavoAudioClip* clip = nullptr;
                 if (SUCCEEDED(track->GetClipAt(i, &clip)) && clip)
-                    add(text(clip->GetPropertyBag(), u"/Source/File"));
+                    add(pt::toUtf8(pt::settings::readAudioClip(clip)->text(Key::SourceFile)));
             }
         }
     }

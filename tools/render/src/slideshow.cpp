@@ -1,5 +1,10 @@
 #include "render/slideshow.h"
 
+#include "component/text.h"
+#include "media/tavo_media.h"
+#include "render/transition_presets.h"
+#include "settings/keys.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -7,21 +12,23 @@
 #include <system_error>
 #include <unistd.h>
 
-#include "component/text.h"
-#include "media/tavo_media.h"
-#include "render/transition_presets.h"
-
 namespace fs = std::filesystem;
+
+using pt::settings::Key;
+using pt::settings::path;
 
 namespace pictavo::render {
 namespace {
 
 std::string lower(std::string s) {
-    std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
     return s;
 }
 
-std::u16string u16path(const fs::path& p) { return pt::toUtf16(p.string()); }
+std::u16string u16path(const fs::path& p) {
+    return pt::toUtf16(p.string());
+}
 
 // Inspection objects, closed when they go out of scope.
 struct MediaDet {
@@ -123,12 +130,13 @@ std::string addVisual(ITavoVideoGroup* video, const fs::path& file, int64_t pict
 } // namespace
 
 int mediaKindOf(const fs::path& file) {
-    static const char* const kPictures[] = {".bmp", ".jpg", ".jpeg", ".jpe", ".jfif", ".gif", ".tif", ".tiff", ".png"};
-    static const char* const kVideos[] = {".ts",  ".mts", ".m2ts", ".mpg", ".mpeg", ".mpeg2", ".vob", ".dat",
-                                          ".mp4", ".m4v", ".rm",   ".rmvb", ".wmv", ".asf",   ".mkv", ".avi",
-                                          ".3gp", ".3g2", ".flv",  ".swf", ".mpv",  ".mod",   ".tod", ".qt",
+    static const char* const kPictures[] = {".bmp", ".jpg", ".jpeg", ".jpe", ".jfif",
+                                            ".gif", ".tif", ".tiff", ".png"};
+    static const char* const kVideos[] = {".ts",  ".mts", ".m2ts", ".mpg",  ".mpeg", ".mpeg2", ".vob", ".dat",
+                                          ".mp4", ".m4v", ".rm",   ".rmvb", ".wmv",  ".asf",   ".mkv", ".avi",
+                                          ".3gp", ".3g2", ".flv",  ".swf",  ".mpv",  ".mod",   ".tod", ".qt",
                                           ".mov", ".dv",  ".dif",  ".mjpg", ".mjpeg"};
-    static const char* const kAudio[] = {".mp3", ".mp2", ".aac", ".ac3", ".wav", ".wma", ".m4a", ".ra",
+    static const char* const kAudio[] = {".mp3", ".mp2", ".aac", ".ac3", ".wav",  ".wma", ".m4a",  ".ra",
                                          ".ram", ".ogg", ".au",  ".aif", ".aiff", ".ape", ".flac", ".nut"};
     const std::string ext = lower(file.extension().string());
     if (ext.empty())
@@ -228,14 +236,15 @@ SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
     ITavoVideoGroup* video = nullptr;
     ITavoTextGroup* text = nullptr;
     ITavoAudioGroup* audio = nullptr;
-    if (FAILED(raw->GetVideoGroup(&video)) || FAILED(raw->GetTextGroup(&text)) || FAILED(raw->GetAudioGroup(&audio)))
+    if (FAILED(raw->GetVideoGroup(&video)) || FAILED(raw->GetTextGroup(&text)) ||
+        FAILED(raw->GetAudioGroup(&audio)))
         return fail("the project has no groups");
 
     TransitionPresetCycle cycle;
     int added = 0;
     for (const fs::path& file : files) {
-        const std::string why =
-            addVisual(video, file, request.pictureDuration > 0 ? request.pictureDuration : kPictureDuration, cycle);
+        const std::string why = addVisual(
+            video, file, request.pictureDuration > 0 ? request.pictureDuration : kPictureDuration, cycle);
         if (why.empty())
             ++added;
         else
@@ -250,7 +259,8 @@ SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
         if (FAILED(audio->InsertAudioClip(0, -1, u16path(request.music).c_str(), &music, &clip)))
             return fail("the project refused the music file '" + request.music.string() + "'");
         if (music.duration > showLength && showLength >= kTavoOneSecond) {
-            if (FAILED(clip->GetPropertyBag()->SetInt64(u"/Time/Trim/End", showLength)) || FAILED(clip->Normalize(true)))
+            if (FAILED(clip->GetPropertyBag()->SetInt64(path(Key::TrimEnd), showLength)) ||
+                FAILED(clip->Normalize(true)))
                 return fail("the project refused to cut the music to the length of the show");
         }
     }
@@ -269,7 +279,7 @@ SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
         ITavoVideoClip* clip = nullptr;
         int64_t start = 0;
         if (SUCCEEDED(track->GetClipAt(static_cast<int32_t>(index), &clip)))
-            clip->GetPropertyBag()->GetInt64(u"/Time/Render/Start", &start);
+            clip->GetPropertyBag()->GetInt64(path(Key::RenderStart), &start);
         return start;
     };
     auto captionStart = [&](size_t k) {
@@ -287,8 +297,8 @@ SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
         if (FAILED(text->InsertTextClip(0, -1, captions[k]->c_str(), &style, &clip)))
             return fail("the project refused the caption");
         IPtDataPropertyBag* bag = clip->GetPropertyBag();
-        if (FAILED(bag->SetInt64(u"/Time/Render/Start", start)) ||
-            FAILED(bag->SetInt64(u"/Time/Render/Duration", duration)) || FAILED(clip->Normalize(true)))
+        if (FAILED(bag->SetInt64(path(Key::RenderStart), start)) ||
+            FAILED(bag->SetInt64(path(Key::RenderDuration), duration)) || FAILED(clip->Normalize(true)))
             return fail("the project refused the caption's time");
     }
     return out;
