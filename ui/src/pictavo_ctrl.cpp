@@ -487,7 +487,8 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
         const QString name = QFileInfo(media->path).fileName();
         progress->setLabelText(
             QStringLiteral("Adding %1 of %2: %3").arg(next + 1).arg(paths.size()).arg(name));
-        if (shared->cancel || m_releasePending || epoch != m_projectEpoch || !m_project) {
+        if (shared->cancel || progress->wasCanceled() || m_releasePending || epoch != m_projectEpoch ||
+            !m_project) {
             shared->cancel = true;
             break;
         }
