@@ -19,6 +19,9 @@
 #include <atomic>
 #include <mutex>
 #include <optional>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
 
 using tavoui::MediaRole;
 using tavoui::PreparedMedia;
@@ -30,6 +33,17 @@ constexpr int kProgressDelayMs = 400;
 
 const char16_t* u16(const QString& s) {
     return reinterpret_cast<const char16_t*>(s.utf16());
+}
+
+// Workers give way to the user-interface thread, so that the window keeps painting on a busy
+// machine; decoder threads they start inherit the lower priority. (Linux keeps the nice value per
+// thread.)
+void LowerThisThreadsPriority() {
+    static thread_local bool lowered = false;
+    if (!lowered) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+        lowered = true;
+    }
 }
 
 // The events relayed at once, without touching the selection.
@@ -84,8 +98,8 @@ ParamsPtr newParams() {
 }
 
 // "Name (*.a;*.b)|*.a;*.b|…||" to Qt's "Name (*.a *.b);;…".
-QString qtFilter(const QString& spec) {
-    const QStringList parts = spec.split(u'|');
+QString qtFilter(const QString& pipeForm) {
+    const QStringList parts = pipeForm.split(u'|');
     QStringList filters;
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
@@ -325,12 +339,7 @@ HRESULT CPictavoCtrl::addOne(int32_t track, int32_t index, const char16_t* path,
         return E_FAIL;
     const AddReport report = AddFiles(track, index, QStringList{QString::fromUtf16(path)},
                                       role == MediaRole::Visual ? FileRole::Visual : FileRole::Audio, false);
-    const HRESULT hr = report.lastResult;
-    if (m_releasePending) {
-        m_releasePending = false;
-        Release();
-    }
-    return hr;
+    return report.lastResult; // nothing of this object is used after AddFiles: it may be gone
 }
 
 // The material library's own add is reached through its windows, which come with the material
@@ -442,6 +451,7 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
         const QString path = paths[i];
         const MediaRole r = roleOf(path);
         pool.start([shared, i, path, r, cache, &loop] {
+            LowerThisThreadsPriority();
             PreparedMedia media;
             if (shared->cancel) {
                 media.path = path;
@@ -530,6 +540,11 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
                                 (report.failures.size() > 10 ? QStringLiteral("\n…") : QString()));
         box->setAttribute(Qt::WA_DeleteOnClose);
         box->open(); // not blocking: the work is done, the user reads at leisure
+    }
+    if (m_releasePending && !inCommand()) {
+        // The control was released while the files were being added: finish that now.
+        m_releasePending = false;
+        Release();
     }
     return report;
 }

@@ -72,7 +72,9 @@ public:
     // negative index). With showProgress, a cancellable progress dialog appears when the work takes
     // more than a moment, and the failures are shown in one message at the end (parent: the
     // dialogs' parent, may be null). The user-interface thread keeps handling events meanwhile.
-    // Used by the file dialogs and by the views' file drops.
+    // Used by the file dialogs and by the views' file drops. When the control is released while
+    // the files are being added, the release completes before AddFiles returns: callers use only
+    // the returned report afterwards.
     AddReport AddFiles(int32_t track, int32_t index, const QStringList& paths, FileRole role,
                        bool showProgress, QWidget* parent = nullptr);
 

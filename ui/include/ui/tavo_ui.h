@@ -160,17 +160,18 @@ PT_EXTERN_C HRESULT InitTavoUILib();
 PT_EXTERN_C HRESULT UninitTavoUILib();
 // Reads the editing controls' configuration (skin geometry, pictures, texts) from configFile and
 // keeps workFolder as the parent of the per-project cache folders; then loads the property schemas
-// named by the configuration. E_POINTER for null arguments; the reader's failure (E_FAIL for a
-// missing file, E_INVALIDARG for a document that does not parse or lacks a section); otherwise the
-// schema loader's result.
+// named by the configuration. E_POINTER for null arguments; the reader's failure (0x80070002 for a
+// file that cannot be read, E_FAIL for a document that does not parse or lacks a section or
+// sub-section; values read before it stay set, the schemas are not loaded); otherwise the schema
+// loader's result. An empty workFolder means $XDG_CACHE_HOME/Pictavo/Projects/.
 PT_EXTERN_C HRESULT LoadTavoUIConfig(const char16_t* configFile, const char16_t* workFolder);
 // Reads the whole configuration again (another language's file); the schemas are not reloaded.
 // Results as LoadTavoUIConfig's reader.
 PT_EXTERN_C HRESULT UpdateTavoUILanguage(const char16_t* configFile, const char16_t* workFolder);
 // Unloads the property schemas; the configuration stays. S_OK.
 PT_EXTERN_C HRESULT UnloadTavoUIConfig();
-// The views and the project control. E_POINTER for a null out pointer, E_OUTOFMEMORY; the caller
-// owns the object (views: ITavoUIWnd::Destroy and then the view's Release; the control: Release).
+// The project control. E_POINTER for a null out pointer, E_OUTOFMEMORY; the caller owns the object
+// and ends it with Release. (The create exports of the three views come with the views.)
 PT_EXTERN_C HRESULT CreateTavoUIPictavoCtrl(IPictavoCtrl** ctrl);
 
 // Time text: "hh:mm:ss[.mmm]", or "mm:ss[.mmm]" when dropZeroHours is set and the hours are 0.
