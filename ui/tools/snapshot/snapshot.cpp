@@ -6,7 +6,7 @@
 // Writes control-panel.png (the preview's control panel with its buttons and volume slider),
 // trim-editor.png (the trim editor's slider, trim bar and buttons), button-states.png (every button
 // picture idle, under the mouse and disabled) and transitions.png (the 21 transition icons with
-// their names).
+// their names) and views.png (the backgrounds and tiles of the three views, laid out).
 #include "transition_catalog.h"
 #include "ui_config.h"
 #include "widgets.h"
@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QLabel>
 #include <QPainter>
+#include <QPixmap>
 #include <cstdio>
 #include <vector>
 
@@ -145,5 +146,66 @@ int main(int argc, char** argv) {
         name->setGeometry(x, y + 66, 104, 18);
     }
     ok &= save(icons, out + QLatin1String("/transitions.png"));
+
+    // The backgrounds of the three views as the views will lay them out: the preview window with its
+    // slots, a storyboard strip of five cells with transition icons, and the timeline's tiles.
+    QImage views(760, 300 + 12 + 132 + 12 + 212, QImage::Format_ARGB32);
+    views.fill(QColor(0x1D, 0x21, 0x28));
+    {
+        QPainter p(&views);
+        p.setRenderHint(QPainter::SmoothPixmapTransform);
+        const auto& pv = config.preview;
+        p.drawPixmap(QRect(QPoint(0, 0), pv.backgroundSize), QPixmap(pv.background));
+        p.drawPixmap(tavoui::ToQRect(pv.curItem.paintRect), QPixmap(pv.curItem.defaultImg));
+        p.drawPixmap(tavoui::ToQRect(pv.prevItem.paintRect), QPixmap(pv.prevItem.defaultImg));
+        p.drawPixmap(tavoui::ToQRect(pv.nextItem.paintRect), QPixmap(pv.nextItem.defaultImg));
+        p.drawPixmap(tavoui::ToQRect(pv.navPrevBtn.position), QPixmap(pv.navPrevBtn.normal));
+        p.drawPixmap(tavoui::ToQRect(pv.navNextBtn.position), QPixmap(pv.navNextBtn.active));
+        p.drawPixmap(tavoui::ToQRect(pv.grabBar.position), QPixmap(pv.grabBar.normal));
+        p.setPen(QColor(0x8A, 0x93, 0xA0));
+        p.drawText(tavoui::ToQRect(pv.curItem.paintRect).adjusted(0, 0, 0, -24),
+                   Qt::AlignHCenter | Qt::AlignBottom, pv.curItem.notice);
+
+        const auto& sb = config.storyboard;
+        const int top = 312;
+        for (int i = 0; i < 5; ++i) {
+            const QPoint at(i * sb.videoboardSize.width(), top);
+            p.drawPixmap(QRect(at, sb.videoboardSize), QPixmap(sb.videoboardBackground));
+            const QRect trans = tavoui::ToQRect(sb.videoTrans.position).translated(at);
+            const QRect icon = tavoui::ToQRect(sb.videoTrans.poster).translated(trans.topLeft());
+            p.drawPixmap(icon, QPixmap(config.transition.icons[static_cast<size_t>(i * 4)]));
+            const QRect clip = tavoui::ToQRect(sb.videoClip.position).translated(at);
+            p.drawText(tavoui::ToQRect(sb.videoClip.renderEdit).translated(clip.topLeft()), Qt::AlignCenter,
+                       QStringLiteral("00:05"));
+            p.drawText(tavoui::ToQRect(sb.videoTrans.renderEdit).translated(trans.topLeft()), Qt::AlignCenter,
+                       QStringLiteral("2s"));
+        }
+
+        const auto& tl = config.timeline;
+        const int y = top + 132 + 12;
+        const int label = tl.label.rect.width();
+        p.drawPixmap(QRect(QPoint(0, y), tavoui::ToQRect(tl.label.rect).size()), QPixmap(tl.label.image));
+        for (int x = label; x < 760; x += tl.content.rect.width())
+            p.drawPixmap(QRect(QPoint(x, y), tavoui::ToQRect(tl.content.rect).size()),
+                         QPixmap(tl.content.image));
+        const CPtTimeScaleUnit unit = tl.units.empty() ? CPtTimeScaleUnit{64, 1000, 2, 0} : tl.units.front();
+        for (int k = 0; label + k * unit.pixels < 760; ++k) {
+            const int x = label + k * unit.pixels;
+            p.fillRect(QRect(x, y + 20, 1, 8), QColor(0x5C, 0x63, 0x70));
+            if (k % unit.interval == 0)
+                p.drawText(QRect(x + 3, y + 2, 60, 16), Qt::AlignLeft | Qt::AlignVCenter,
+                           QStringLiteral("00:%1").arg(k * unit.ms / 1000, 2, 10, QLatin1Char('0')));
+        }
+        const int seekX = label + 3 * unit.pixels;
+        p.fillRect(QRect(seekX, y + tl.syncLine.top, 1, tl.syncLine.height()),
+                   QColor::fromRgb(tl.syncLineColor));
+        p.drawPixmap(
+            QRect(seekX - tl.thumb.width() / 2, y + tl.thumb.top, tl.thumb.width(), tl.thumb.height()),
+            QPixmap(tl.thumbFace));
+    }
+    if (!views.save(out + QLatin1String("/views.png"), "PNG")) {
+        std::fprintf(stderr, "tavoui-snapshot: cannot write views.png\n");
+        ok = false;
+    }
     return ok ? 0 : 1;
 }
