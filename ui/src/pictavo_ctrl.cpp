@@ -114,14 +114,6 @@ QString qtFilter(const QString& pipeForm) {
     return filters.join(u";;");
 }
 
-constexpr const char* kPicturePatterns = "*.bmp;*.jpg;*.jpeg;*.jpe;*.jfif;*.gif;*.tif;*.tiff;*.png";
-constexpr const char* kVideoPatterns =
-    "*.ts;*.mts;*.m2ts;*.mpg;*.mpeg;*.mpeg2;*.vob;*.dat;*.mp4;*.m4v;*.rm;*.rmvb;*.wmv;*.asf;*.mkv;*.avi;*."
-    "3gp;"
-    "*.3g2;*.flv;*.swf;*.mpv;*.mod;*.tod;*.qt;*.mov;*.dv;*.dif;*.mjpg;*.mjpeg";
-constexpr const char* kAudioPatterns =
-    "*.mp3;*.mp2;*.aac;*.ac3;*.wav;*.wma;*.m4a;*.ra;*.ram;*.ogg;*.au;*.aif;*.aiff;*.ape;*.flac;*.nut";
-
 QString pair(const QString& name, const QString& patterns) {
     return name + QLatin1String(" (") + patterns + QLatin1String(")|") + patterns + u'|';
 }
@@ -248,6 +240,11 @@ void CPictavoCtrl::relay(ITavoUISyncView* sender, uint32_t classCode, uint32_t e
             v->OnSyncNotify(sender, classCode, event, object);
 }
 
+void CPictavoCtrl::announce(uint32_t classCode, void* clip) {
+    Notify(nullptr, classCode, SyncAdded, clip);
+    Notify(nullptr, classCode, SyncSelected, clip);
+}
+
 void CPictavoCtrl::clearSelection() {
     m_monitor.reset();
     m_selection = {};
@@ -366,8 +363,7 @@ HRESULT CPictavoCtrl::AddText(int32_t track, int32_t index, const char16_t* capt
     hr = group->InsertTextClip(static_cast<uint32_t>(track), index, caption, &style, &clip);
     if (FAILED(hr))
         return hr;
-    Notify(nullptr, clip->GetType(), SyncAdded, clip);
-    Notify(nullptr, clip->GetType(), SyncSelected, clip);
+    announce(clip->GetType(), clip);
     return hr;
 }
 
@@ -382,8 +378,7 @@ HRESULT CPictavoCtrl::commit(int32_t track, int32_t index, PreparedMedia& media,
             group->InsertAudioClip(static_cast<uint32_t>(track), index, u16(media.path), &media.audio, &clip);
         if (FAILED(hr))
             return hr;
-        Notify(nullptr, clip->GetType(), SyncAdded, clip);
-        Notify(nullptr, clip->GetType(), SyncSelected, clip);
+        announce(clip->GetType(), clip);
         return hr;
     }
     ITavoVideoGroup* group = nullptr;
@@ -412,8 +407,7 @@ HRESULT CPictavoCtrl::commit(int32_t track, int32_t index, PreparedMedia& media,
     tavoui::ClipPosterPath(clip, &poster);
     // A picture that cannot be moved into place does not undo the clip: views draw a placeholder.
     media.commitPictures(thumbnail, poster);
-    Notify(nullptr, clip->GetType(), SyncAdded, clip);
-    Notify(nullptr, clip->GetType(), SyncSelected, clip);
+    announce(clip->GetType(), clip);
     return hr;
 }
 
@@ -549,80 +543,82 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
     return report;
 }
 
-HRESULT CPictavoCtrl::InsertVideoCopy(int32_t track, int32_t index, ITavoVideoClip* source) {
-    ITavoVideoGroup* group = nullptr;
-    ITavoVideoClip* clip = nullptr;
-    if (m_project && SUCCEEDED(m_project->GetVideoGroup(&group)) && group &&
+namespace {
+
+// Inserts a copy of source into the group of the project (found with getGroup) and announces it.
+template <class Group, class Clip>
+void insertCopy(CPictavoCtrl& ctrl, HRESULT (ITavoProject::*getGroup)(Group**), int32_t track, int32_t index,
+                Clip* source) {
+    ITavoProject* project = nullptr;
+    Group* group = nullptr;
+    Clip* clip = nullptr;
+    ctrl.GetProject(&project);
+    if (project && SUCCEEDED((project->*getGroup)(&group)) && group &&
         SUCCEEDED(group->InsertClipCopy(static_cast<uint32_t>(track), index, &clip, source)) && clip) {
-        Notify(nullptr, clip->GetType(), SyncAdded, clip);
-        Notify(nullptr, clip->GetType(), SyncSelected, clip);
+        ctrl.Notify(nullptr, clip->GetType(), SyncAdded, clip);
+        ctrl.Notify(nullptr, clip->GetType(), SyncSelected, clip);
     }
+}
+
+// Removes the clip at the place, told to the views before (with the clip) and after (without).
+// beforeRemoving runs first with the clip.
+template <class Group, class Clip, class Before>
+void removeClip(CPictavoCtrl& ctrl, HRESULT (ITavoProject::*getGroup)(Group**), int32_t track, int32_t index,
+                Before beforeRemoving) {
+    ITavoProject* project = nullptr;
+    Group* group = nullptr;
+    Clip* clip = nullptr;
+    ctrl.GetProject(&project);
+    if (!project || FAILED((project->*getGroup)(&group)) || !group ||
+        FAILED(group->GetClipAt(static_cast<uint32_t>(track), index, &clip)) || !clip)
+        return;
+    beforeRemoving(clip);
+    const uint32_t cls = clip->GetType();
+    ctrl.Notify(nullptr, cls, SyncRemoving, clip);
+    group->RemoveClip(static_cast<uint32_t>(track), index);
+    ctrl.Notify(nullptr, cls, SyncRemoved, nullptr);
+}
+
+} // namespace
+
+HRESULT CPictavoCtrl::InsertVideoCopy(int32_t track, int32_t index, ITavoVideoClip* source) {
+    insertCopy(*this, &ITavoProject::GetVideoGroup, track, index, source);
     return S_OK;
 }
 
 HRESULT CPictavoCtrl::InsertTextCopy(int32_t track, int32_t index, ITavoTextClip* source) {
-    ITavoTextGroup* group = nullptr;
-    ITavoTextClip* clip = nullptr;
-    if (m_project && SUCCEEDED(m_project->GetTextGroup(&group)) && group &&
-        SUCCEEDED(group->InsertClipCopy(static_cast<uint32_t>(track), index, &clip, source)) && clip) {
-        Notify(nullptr, clip->GetType(), SyncAdded, clip);
-        Notify(nullptr, clip->GetType(), SyncSelected, clip);
-    }
+    insertCopy(*this, &ITavoProject::GetTextGroup, track, index, source);
     return S_OK;
 }
 
 HRESULT CPictavoCtrl::InsertAudioCopy(int32_t track, int32_t index, ITavoAudioClip* source) {
-    ITavoAudioGroup* group = nullptr;
-    ITavoAudioClip* clip = nullptr;
-    if (m_project && SUCCEEDED(m_project->GetAudioGroup(&group)) && group &&
-        SUCCEEDED(group->InsertClipCopy(static_cast<uint32_t>(track), index, &clip, source)) && clip) {
-        Notify(nullptr, clip->GetType(), SyncAdded, clip);
-        Notify(nullptr, clip->GetType(), SyncSelected, clip);
-    }
+    insertCopy(*this, &ITavoProject::GetAudioGroup, track, index, source);
     return S_OK;
 }
 
 HRESULT CPictavoCtrl::RemoveVideoClip(int32_t track, int32_t index) {
-    ITavoVideoGroup* group = nullptr;
-    ITavoVideoClip* clip = nullptr;
-    if (!m_project || FAILED(m_project->GetVideoGroup(&group)) || !group ||
-        FAILED(group->GetClipAt(static_cast<uint32_t>(track), index, &clip)) || !clip)
-        return S_OK;
-    // The clip's outgoing transition goes with it: when that is the selection, it is deselected
-    // first, so that its monitor never watches a removed object.
-    ITavoVideoTrans* transition = nullptr;
-    if (clip->GetNextTransition(&transition) == S_OK && transition && m_selection.object == transition)
-        Notify(nullptr, kTavoKindTransition, SyncDeselected, transition);
-    const uint32_t cls = clip->GetType();
-    Notify(nullptr, cls, SyncRemoving, clip);
-    group->RemoveClip(static_cast<uint32_t>(track), index);
-    Notify(nullptr, cls, SyncRemoved, nullptr);
+    removeClip<ITavoVideoGroup, ITavoVideoClip>(
+        *this, &ITavoProject::GetVideoGroup, track, index, [this](ITavoVideoClip* clip) {
+            // The clip's outgoing transition goes with it: when
+            // that is the selection, it is deselected first, so
+            // that its monitor never watches a removed object.
+            ITavoVideoTrans* transition = nullptr;
+            if (clip->GetNextTransition(&transition) == S_OK && transition &&
+                m_selection.object == transition)
+                Notify(nullptr, kTavoKindTransition, SyncDeselected, transition);
+        });
     return S_OK;
 }
 
 HRESULT CPictavoCtrl::RemoveTextClip(int32_t track, int32_t index) {
-    ITavoTextGroup* group = nullptr;
-    ITavoTextClip* clip = nullptr;
-    if (!m_project || FAILED(m_project->GetTextGroup(&group)) || !group ||
-        FAILED(group->GetClipAt(static_cast<uint32_t>(track), index, &clip)) || !clip)
-        return S_OK;
-    const uint32_t cls = clip->GetType();
-    Notify(nullptr, cls, SyncRemoving, clip);
-    group->RemoveClip(static_cast<uint32_t>(track), index);
-    Notify(nullptr, cls, SyncRemoved, nullptr);
+    removeClip<ITavoTextGroup, ITavoTextClip>(*this, &ITavoProject::GetTextGroup, track, index,
+                                              [](ITavoTextClip*) {});
     return S_OK;
 }
 
 HRESULT CPictavoCtrl::RemoveAudioClip(int32_t track, int32_t index) {
-    ITavoAudioGroup* group = nullptr;
-    ITavoAudioClip* clip = nullptr;
-    if (!m_project || FAILED(m_project->GetAudioGroup(&group)) || !group ||
-        FAILED(group->GetClipAt(static_cast<uint32_t>(track), index, &clip)) || !clip)
-        return S_OK;
-    const uint32_t cls = clip->GetType();
-    Notify(nullptr, cls, SyncRemoving, clip);
-    group->RemoveClip(static_cast<uint32_t>(track), index);
-    Notify(nullptr, cls, SyncRemoved, nullptr);
+    removeClip<ITavoAudioGroup, ITavoAudioClip>(*this, &ITavoProject::GetAudioGroup, track, index,
+                                                [](ITavoAudioClip*) {});
     return S_OK;
 }
 
@@ -663,15 +659,14 @@ HRESULT CPictavoCtrl::SetPlayPosition(int64_t time) {
 }
 
 QString CPictavoCtrl::VisualFilter() {
-    const QString pictures = QString::fromLatin1(kPicturePatterns),
-                  videos = QString::fromLatin1(kVideoPatterns);
+    const QString pictures = tavoui::PatternsOf(TavoFilePicture), videos = tavoui::PatternsOf(TavoFileVideo);
     return qtFilter(pair(QStringLiteral("All Support Files"), pictures + u';' + videos) +
                     pair(QStringLiteral("Image Files"), pictures) +
                     pair(QStringLiteral("Video Files"), videos) + QStringLiteral("All Files (*.*)|*|"));
 }
 
 QString CPictavoCtrl::AudioFilter() {
-    const QString audio = QString::fromLatin1(kAudioPatterns), videos = QString::fromLatin1(kVideoPatterns);
+    const QString audio = tavoui::PatternsOf(TavoFileAudio), videos = tavoui::PatternsOf(TavoFileVideo);
     return qtFilter(pair(QStringLiteral("All Support Files"), audio + u';' + videos) +
                     pair(QStringLiteral("Audio Files"), audio) + pair(QStringLiteral("Video Files"), videos) +
                     QStringLiteral("All Files (*.*)|*|"));

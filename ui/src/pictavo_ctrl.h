@@ -92,6 +92,8 @@ private:
 
     void relay(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object);
     void clearSelection();
+    // SyncAdded, then SyncSelected for a new clip.
+    void announce(uint32_t classCode, void* clip);
     HRESULT commit(int32_t track, int32_t index, tavoui::PreparedMedia& media, tavoui::MediaRole role);
     HRESULT addOne(int32_t track, int32_t index, const char16_t* path, tavoui::MediaRole role);
     QStringList browse(bool visual);

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QStandardPaths>
+#include <QStringList>
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -54,6 +55,22 @@ int32_t MediaKindOf(const QString& path) {
     if (contains(kAudio, ext))
         return TavoFileAudio;
     return TavoFileNone;
+}
+
+QString PatternsOf(int32_t fileKind) {
+    QStringList patterns;
+    const auto add = [&](const auto& table) {
+        for (std::string_view e : table)
+            patterns << QStringLiteral("*.") +
+                            QString::fromLatin1(e.data(), static_cast<qsizetype>(e.size())).toLower();
+    };
+    if (fileKind == TavoFilePicture)
+        add(kPictures);
+    else if (fileKind == TavoFileVideo)
+        add(kVideos);
+    else if (fileKind == TavoFileAudio)
+        add(kAudio);
+    return patterns.join(u';');
 }
 
 QString SafeFileNamePart(const QString& id) {

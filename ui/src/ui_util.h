@@ -12,6 +12,8 @@ namespace tavoui {
 
 // TavoFileKind of a file name by its extension.
 int32_t MediaKindOf(const QString& path);
+// The file-name patterns of a kind, in table order: "*.bmp;*.jpg;…".
+QString PatternsOf(int32_t fileKind);
 
 // A file-name part made from an identifier read from a project: a braced GUID (or any text of
 // letters, digits, '{', '}' and '-') is used as it stands; anything else (a path separator, "..",
