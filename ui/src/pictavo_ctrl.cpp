@@ -626,7 +626,7 @@ int64_t CPictavoCtrl::GetStartPosition() {
     return m_startPosition;
 }
 
-HRESULT CPictavoCtrl::SetStartPosition(int64_t time) {
+HRESULT CPictavoCtrl::setPosition(int64_t& position, int64_t time) {
     if (!m_project)
         return S_FALSE;
     const int64_t duration = m_project->GetRenderDuration();
@@ -634,8 +634,12 @@ HRESULT CPictavoCtrl::SetStartPosition(int64_t time) {
         return S_FALSE;
     if (time < 0 || time > duration)
         return E_FAIL;
-    m_startPosition = time;
+    position = time;
     return S_OK;
+}
+
+HRESULT CPictavoCtrl::SetStartPosition(int64_t time) {
+    return setPosition(m_startPosition, time);
 }
 
 HRESULT CPictavoCtrl::GetPlayPosition(int64_t* position, int64_t* duration) {
@@ -647,15 +651,7 @@ HRESULT CPictavoCtrl::GetPlayPosition(int64_t* position, int64_t* duration) {
 }
 
 HRESULT CPictavoCtrl::SetPlayPosition(int64_t time) {
-    if (!m_project)
-        return S_FALSE;
-    const int64_t duration = m_project->GetRenderDuration();
-    if (duration == 0)
-        return S_FALSE;
-    if (time < 0 || time > duration)
-        return E_FAIL;
-    m_playPosition = time;
-    return S_OK;
+    return setPosition(m_playPosition, time);
 }
 
 QString CPictavoCtrl::VisualFilter() {

@@ -92,6 +92,8 @@ private:
 
     void relay(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object);
     void clearSelection();
+    // Stores time in position when it lies inside the project (the position setters' rules).
+    HRESULT setPosition(int64_t& position, int64_t time);
     // SyncAdded, then SyncSelected for a new clip.
     void announce(uint32_t classCode, void* clip);
     HRESULT commit(int32_t track, int32_t index, tavoui::PreparedMedia& media, tavoui::MediaRole role);
