@@ -136,7 +136,9 @@ HRESULT CPictavoCtrl::Release() {
     }
     CloseProject();
     m_views.clear();
-    delete this; // made by CreateTavoUIPictavoCtrl
+    if (m_material)
+        m_material->SetPictavoCtrl(nullptr); // it must not hand materials to a control that is gone
+    delete this;                             // made by CreateTavoUIPictavoCtrl
     return S_OK;
 }
 
@@ -149,6 +151,9 @@ HRESULT CPictavoCtrl::UpdateLanguage() {
 }
 
 HRESULT CPictavoCtrl::SetMaterialCtrl(ITavoMaterialCtrl* material) {
+    // A material control that is replaced forgets this control, so it never calls a stale one.
+    if (m_material && m_material != material)
+        m_material->SetPictavoCtrl(nullptr);
     m_material = material;
     if (material)
         material->SetPictavoCtrl(this);

@@ -161,7 +161,6 @@ HRESULT CTavoUIConfig::Read(const QString& file, const QString& work) {
     timeline = {};
     transition = {};
     ctrl = {};
-    preview.owner = storyboard.owner = nullptr;
     preview.owner = this;
     storyboard.owner = this;
     timeline.owner = this;

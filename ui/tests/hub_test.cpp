@@ -3,6 +3,7 @@
 // project changes; the property monitors' limits and reactions; additions from real media made by
 // ffmpeg with their thumbnails and posters; copies, removals and positions.
 #include "data/tavo_data.h"
+#include "material/i_tavo_material_ctrl.h"
 #include "media/tavo_media.h"
 #include "test_env.h"
 
@@ -281,6 +282,37 @@ TEST_F(Hub, ViewRegistrationAndLanguage) {
     ctrl->AddText(0, -1, u"only A hears");
     for (const Event& e : log.events)
         EXPECT_EQ(e.view, "A");
+}
+
+// A material control that records which project control it serves.
+struct FakeMaterialCtrl : ITavoMaterialCtrl {
+    HRESULT SetTextFile(const char16_t*) override { return S_OK; }
+    HRESULT SetBaseFolder(const char16_t*) override { return S_OK; }
+    HRESULT SetTempFolder(const char16_t*) override { return S_OK; }
+    HRESULT SetAudioPoster(const char16_t*) override { return S_OK; }
+    HRESULT GetVideoWnd(ITavoMaterialWnd**) override { return E_FAIL; }
+    HRESULT GetAudioWnd(ITavoMaterialWnd**) override { return E_FAIL; }
+    HRESULT SetPictavoCtrl(IPictavoCtrl* c) override {
+        served = c;
+        return S_OK;
+    }
+    IPictavoCtrl* served = reinterpret_cast<IPictavoCtrl*>(1);
+};
+
+TEST_F(Hub, MaterialControlNeverKeepsAStaleControl) {
+    FakeMaterialCtrl first, second;
+    EXPECT_EQ(ctrl->SetMaterialCtrl(&first), S_OK);
+    EXPECT_EQ(first.served, ctrl.get());
+    EXPECT_EQ(ctrl->SetMaterialCtrl(&second), S_OK);
+    EXPECT_EQ(first.served, nullptr);
+    EXPECT_EQ(second.served, ctrl.get());
+    ctrl->RemoveSyncView(&a);
+    ctrl->RemoveSyncView(&b);
+    ctrl.reset(); // Release
+    EXPECT_EQ(second.served, nullptr);
+    IPictavoCtrl* raw = nullptr;
+    ASSERT_EQ(CreateTavoUIPictavoCtrl(&raw), S_OK);
+    ctrl.reset(raw); // for TearDown
 }
 
 // ---- additions ----
