@@ -1,0 +1,189 @@
+// TavoUI, the editing-control library (build/app/dll/libTavoUI.so): its exported entry points, the
+// window interface of its views, the listener interface of the views and the project control, the
+// hub that owns the open project and keeps every view in step.
+//
+// Binary contract: interfaces are abstract classes whose operations are in slot order; separately
+// built modules call through them. Texts are NUL-terminated UTF-16; paths are absolute and use '/'.
+// Times are signed 64-bit counts of 100-ns units. Project objects handed out (project, clips,
+// transitions) are borrowed from the project control and stay valid until they are removed or the
+// project is closed.
+//
+// Threads: everything here is called on the user-interface thread (the thread of the
+// QApplication). Nothing locks. Notifications are delivered synchronously before Notify returns.
+#pragma once
+
+#include "component/export.h"
+#include "component/hresult.h"
+#include "data/project.h"
+#include "graph/media_type.h" // pt::Rect
+
+#include <cstdint>
+
+class QWidget;
+class ITavoMaterialCtrl;
+
+// Events of ITavoUISyncView::OnSyncNotify and IPictavoCtrl::Notify.
+enum TavoSyncEvent : uint32_t {
+    SyncReset = 1,
+    SyncAdded = 2,
+    SyncRemoving = 3,
+    SyncRemoved = 4,
+    SyncSelected = 5,
+    SyncDeselected = 6,
+    SyncTimeChanged = 7,
+    SyncPropertyChanged = 8,
+    SyncPlayStarted = 256,
+    SyncPlayStopped = 512,
+    SyncFullScreenOn = 768,
+    SyncFullScreenOff = 1024,
+    SyncProjectOpened = 0xF0000000u,
+    SyncProjectClosing = 0xFFFFFFFFu,
+};
+
+// Media kinds by file extension (GetMediaKind); not the clip kinds of the project data.
+enum TavoFileKind : int32_t { TavoFileNone = 0, TavoFilePicture = 1, TavoFileVideo = 2, TavoFileAudio = 3 };
+
+// The listener of a view (and of the host). Registered with IPictavoCtrl::AddSyncView; not owned by
+// the control: a view unregisters before it goes away.
+class ITavoUISyncView {
+public:
+    // 1. A change to show. sender: the view that caused it, or null. object: the project model's
+    //    object of that class code (ITavoProject*, ITavoVideoClip*, ITavoVideoTrans*,
+    //    ITavoTextClip*, ITavoAudioClip*), or null. The result is not used.
+    virtual HRESULT OnSyncNotify(ITavoUISyncView* sender, uint32_t classCode, uint32_t event,
+                                 void* object) = 0;
+    // 2. Texts were reloaded from the configuration (UpdateTavoUILanguage).
+    virtual HRESULT OnLanguageChanged() = 0;
+
+protected:
+    ~ITavoUISyncView() = default;
+};
+
+// The window of a view. Create makes a child QWidget of parent at rect (parent coordinates, right
+// and bottom exclusive); of the style only the visible bit 0x10000000 is honoured. GetHwnd returns
+// that widget (owned by the view) or null.
+class ITavoUIWnd {
+public:
+    // 1. S_FALSE when the window exists, E_FAIL without a parent or when creation fails, else S_OK.
+    virtual HRESULT Create(uint32_t style, const pt::Rect* rect, QWidget* parent, uint32_t id) = 0;
+    // 2. E_FAIL without a window, else destroys it and S_OK.
+    virtual HRESULT Destroy() = 0;
+    // 3. The window, or null.
+    virtual QWidget* GetHwnd() = 0;
+    // 4. E_FAIL without a window, else repaints the whole window and S_OK.
+    virtual HRESULT Refresh() = 0;
+    // 5. Moves and sizes the window (insertAfter: raise above that sibling when not null; flags:
+    //    0x1 keep the size, 0x2 keep the place, 0x4 keep the stacking, 0x80 hide, 0x40 show).
+    //    E_FAIL without a window, else S_OK.
+    virtual HRESULT SetWindowPos(QWidget* insertAfter, int32_t x, int32_t y, int32_t cx, int32_t cy,
+                                 uint32_t flags) = 0;
+
+protected:
+    ~ITavoUIWnd() = default;
+};
+
+// The project control. Made by CreateTavoUIPictavoCtrl; ended by Release (never deleted directly).
+// It owns the open project (null until NewProject or OpenProject), the view registrations (not the
+// views), the selection and the property monitor of the selected object. Operations that need a
+// project return E_FAIL without one. track: a track level inside its group; index: a place inside
+// the track, negative to append.
+class IPictavoCtrl {
+public:
+    // 1. Closes the project (as CloseProject) and deletes the control. S_OK.
+    virtual HRESULT Release() = 0;
+    // 2. OnLanguageChanged on every registered view. S_FALSE.
+    virtual HRESULT UpdateLanguage() = 0;
+    // 3. The material control (borrowed, may be null); it is told which control it serves. S_OK.
+    virtual HRESULT SetMaterialCtrl(ITavoMaterialCtrl* material) = 0;
+    // 4. Closes the open project and opens the configuration's project template as OpenProject.
+    virtual HRESULT NewProject() = 0;
+    // 5. Closes the open project, loads path, creates the project's cache folder, then sends
+    //    SyncProjectOpened. The first failing step's code; a project that failed to load stays
+    //    attached (empty) until the next open, new or close, and nothing is sent.
+    virtual HRESULT OpenProject(const char16_t* path) = 0;
+    // 6. SaveTavoProject's result; E_POINTER, E_FAIL without a project.
+    virtual HRESULT SaveProject(const char16_t* path) = 0;
+    // 7. S_FALSE without a project; else SyncProjectClosing to every view, then the project is closed.
+    virtual HRESULT CloseProject() = 0;
+    // 8. The project (borrowed, maybe null). E_POINTER for a null out pointer.
+    virtual HRESULT GetProject(ITavoProject** project) = 0;
+    // 9. E_POINTER, S_FALSE when already registered, S_OK.
+    virtual HRESULT AddSyncView(ITavoUISyncView* view) = 0;
+    // 10. E_POINTER, S_FALSE when not registered, S_OK.
+    virtual HRESULT RemoveSyncView(ITavoUISyncView* view) = 0;
+    // 11. Relays a change to the views and keeps the selection (see ui/README.md).
+    virtual HRESULT Notify(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object) = 0;
+    // 12. File dialog for pictures and videos; every chosen file is added at (track, index) with a
+    //     cancellable progress dialog; files that cannot be added are listed in one message. S_OK.
+    virtual HRESULT BrowseAddVisual(int32_t track, int32_t index) = 0;
+    // 13. AddText with the configuration's sample text. S_OK.
+    virtual HRESULT AddSampleText(int32_t track, int32_t index) = 0;
+    // 14. As BrowseAddVisual, for audio (and the sound of video files). S_OK.
+    virtual HRESULT BrowseAddAudio(int32_t track, int32_t index) = 0;
+    // 15. Pictures and videos to AddVisualFile, audio to AddAudioFile; E_FAIL for other files.
+    virtual HRESULT AddFile(int32_t track, int32_t index, const char16_t* path, int32_t addToLibrary) = 0;
+    // 16. Adds a picture (5 s) or video clip with the next transition preset, its thumbnail and its
+    //     200 × 150 poster, then SyncAdded and SyncSelected. E_POINTER, E_FAIL (no project, missing
+    //     or unreadable file, a video of duration 0) with nothing added.
+    virtual HRESULT AddVisualFile(int32_t track, int32_t index, const char16_t* path,
+                                  int32_t addToLibrary) = 0;
+    // 17. Adds a 5-second caption with the default look, then SyncAdded and SyncSelected.
+    virtual HRESULT AddText(int32_t track, int32_t index, const char16_t* caption) = 0;
+    // 18. Adds the audio of an audio or video file, then SyncAdded and SyncSelected.
+    virtual HRESULT AddAudioFile(int32_t track, int32_t index, const char16_t* path,
+                                 int32_t addToLibrary) = 0;
+    // 19.-21. Inserts a copy of source (a video clip with its transition) and sends SyncAdded and
+    //     SyncSelected for the copy. S_OK.
+    virtual HRESULT InsertVideoCopy(int32_t track, int32_t index, ITavoVideoClip* source) = 0;
+    virtual HRESULT InsertTextCopy(int32_t track, int32_t index, ITavoTextClip* source) = 0;
+    virtual HRESULT InsertAudioCopy(int32_t track, int32_t index, ITavoAudioClip* source) = 0;
+    // 22.-24. Removes the clip at the place: SyncRemoving (object valid), then SyncRemoved (null).
+    //     S_OK, also when there is no such clip.
+    virtual HRESULT RemoveVideoClip(int32_t track, int32_t index) = 0;
+    virtual HRESULT RemoveTextClip(int32_t track, int32_t index) = 0;
+    virtual HRESULT RemoveAudioClip(int32_t track, int32_t index) = 0;
+    // 25. Where playback begins.
+    virtual int64_t GetStartPosition() = 0;
+    // 26. S_FALSE without a project or when its duration is 0, E_FAIL outside 0 … duration, S_OK.
+    virtual HRESULT SetStartPosition(int64_t time) = 0;
+    // 27. The play position and the project's duration. E_POINTER for a null pointer.
+    virtual HRESULT GetPlayPosition(int64_t* position, int64_t* duration) = 0;
+    // 28. As SetStartPosition, for the play position.
+    virtual HRESULT SetPlayPosition(int64_t time) = 0;
+
+protected:
+    ~IPictavoCtrl() = default;
+};
+
+// Library start-up and shut-down. S_OK; a second Init while started does nothing.
+PT_EXTERN_C HRESULT InitTavoUILib();
+PT_EXTERN_C HRESULT UninitTavoUILib();
+// Reads the editing controls' configuration (skin geometry, pictures, texts) from configFile and
+// keeps workFolder as the parent of the per-project cache folders; then loads the property schemas
+// named by the configuration. E_POINTER for null arguments; the reader's failure (0x80070002 for a
+// file that cannot be read, E_FAIL for a document that does not parse or lacks a section or
+// sub-section; values read before it stay set, the schemas are not loaded); otherwise the schema
+// loader's result. An empty workFolder means $XDG_CACHE_HOME/Pictavo/Projects/.
+PT_EXTERN_C HRESULT LoadTavoUIConfig(const char16_t* configFile, const char16_t* workFolder);
+// Reads the whole configuration again (another language's file); the schemas are not reloaded.
+// Results as LoadTavoUIConfig's reader.
+PT_EXTERN_C HRESULT UpdateTavoUILanguage(const char16_t* configFile, const char16_t* workFolder);
+// Unloads the property schemas; the configuration stays. S_OK.
+PT_EXTERN_C HRESULT UnloadTavoUIConfig();
+// The project control. E_POINTER for a null out pointer, E_OUTOFMEMORY; the caller owns the object
+// and ends it with Release. (The create exports of the three views come with the views.)
+PT_EXTERN_C HRESULT CreateTavoUIPictavoCtrl(IPictavoCtrl** ctrl);
+
+// Time text: "hh:mm:ss[.mmm]", or "mm:ss[.mmm]" when dropZeroHours is set and the hours are 0.
+// text must hold 256 units. E_POINTER for null text, else S_OK.
+PT_EXTERN_C HRESULT FormatTimeText(int64_t time, int32_t withMilliseconds, int32_t dropZeroHours,
+                                   char16_t* text);
+// TavoFileKind of a path by its extension (letter case ignored); 0 for null or unknown.
+PT_EXTERN_C int32_t GetMediaKind(const char16_t* path);
+// Writes the next entry of the transition catalogue (action text and parameters) into description
+// and params; successive calls cycle through the 21 entries process-wide. E_POINTER, else S_OK.
+PT_EXTERN_C HRESULT MakeTransitionPreset(TavoTransDesc* description, ITavoDataParams* params);
+// The icon picture of a transition from the configuration into path (1024 units). E_POINTER for a
+// null argument; the bag's failure when the action cannot be read; S_OK, with path unchanged for an
+// action that is not in the catalogue.
+PT_EXTERN_C HRESULT GetTransitionIcon(ITavoVideoTrans* transition, char16_t* path);

@@ -1,0 +1,674 @@
+#include "pictavo_ctrl.h"
+
+#include "data/tavo_data.h"
+#include "material/i_tavo_material_ctrl.h"
+#include "ui_config.h"
+#include "ui_util.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QPointer>
+#include <QProgressDialog>
+#include <QStandardPaths>
+#include <QThreadPool>
+#include <algorithm>
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using tavoui::MediaRole;
+using tavoui::PreparedMedia;
+
+namespace {
+
+constexpr int64_t kTransitionDuration = 20000000; // 2 s
+constexpr int kProgressDelayMs = 400;
+
+const char16_t* u16(const QString& s) {
+    return reinterpret_cast<const char16_t*>(s.utf16());
+}
+
+// Workers give way to the user-interface thread, so that the window keeps painting on a busy
+// machine; decoder threads they start inherit the lower priority. (Linux keeps the nice value per
+// thread.)
+void LowerThisThreadsPriority() {
+    static thread_local bool lowered = false;
+    if (!lowered) {
+        setpriority(PRIO_PROCESS, static_cast<id_t>(syscall(SYS_gettid)), 10);
+        lowered = true;
+    }
+}
+
+// The events relayed at once, without touching the selection.
+bool relayedAtOnce(uint32_t event) {
+    switch (event) {
+    case SyncReset:
+    case SyncAdded:
+    case SyncTimeChanged:
+    case SyncPropertyChanged:
+    case SyncPlayStarted:
+    case SyncPlayStopped:
+    case SyncFullScreenOn:
+    case SyncFullScreenOff:
+        return true;
+    default:
+        return false;
+    }
+}
+
+// The look of a new caption.
+TavoTextStyle defaultTextStyle() {
+    TavoTextStyle s{};
+    s.duration = 50000000;
+    const std::u16string_view font = u"Arial";
+    std::copy(font.begin(), font.end(), s.fontName);
+    s.fontSize = 28;
+    s.foreColor = 65280;
+    s.foreOpacity = 255;
+    s.halationEnable = 0;
+    s.halationColor = 8421504;
+    s.halationSize = 2;
+    s.shadowEnable = 1;
+    s.shadowColor = 0xFF8000;
+    s.shadowOffsetX = 0.008;
+    s.shadowOffsetY = 0.008;
+    s.shadowTransparency = 127;
+    s.backgroundEnable = 0;
+    s.backgroundColor = 2105376;
+    s.backgroundTransparency = 127;
+    return s;
+}
+
+struct ParamsDeleter {
+    void operator()(ITavoDataParams* p) const { RemoveTavoParams(&p); }
+};
+using ParamsPtr = std::unique_ptr<ITavoDataParams, ParamsDeleter>;
+
+ParamsPtr newParams() {
+    ITavoDataParams* p = nullptr;
+    CreateTavoParams(&p);
+    return ParamsPtr(p);
+}
+
+// "Name (*.a;*.b)|*.a;*.b|…||" to Qt's "Name (*.a *.b);;…".
+QString qtFilter(const QString& pipeForm) {
+    const QStringList parts = pipeForm.split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        if (parts[i].isEmpty())
+            break;
+        QString name = parts[i];
+        if (const qsizetype open = name.indexOf(u'('); open > 0)
+            name = name.left(open).trimmed();
+        QString patterns = parts[i + 1];
+        patterns.replace(u';', u' ');
+        filters << name + QLatin1String(" (") + patterns + u')';
+    }
+    return filters.join(u";;");
+}
+
+QString pair(const QString& name, const QString& patterns) {
+    return name + QLatin1String(" (") + patterns + QLatin1String(")|") + patterns + u'|';
+}
+
+} // namespace
+
+CPictavoCtrl::CPictavoCtrl() = default;
+
+CPictavoCtrl::~CPictavoCtrl() {
+    m_monitor.reset();
+    if (m_project)
+        CloseTavoProject(&m_project);
+}
+
+HRESULT CPictavoCtrl::Release() {
+    if (inCommand()) {
+        // Files are being added below us on the stack: finish there.
+        m_releasePending = true;
+        return S_OK;
+    }
+    CloseProject();
+    m_views.clear();
+    if (m_material)
+        m_material->SetPictavoCtrl(nullptr); // it must not hand materials to a control that is gone
+    delete this;                             // made by CreateTavoUIPictavoCtrl
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::UpdateLanguage() {
+    const auto views = m_views;
+    for (ITavoUISyncView* v : views)
+        if (std::find(m_views.begin(), m_views.end(), v) != m_views.end())
+            v->OnLanguageChanged();
+    return S_FALSE;
+}
+
+HRESULT CPictavoCtrl::SetMaterialCtrl(ITavoMaterialCtrl* material) {
+    // A material control that is replaced forgets this control, so it never calls a stale one.
+    if (m_material && m_material != material)
+        m_material->SetPictavoCtrl(nullptr);
+    m_material = material;
+    if (material)
+        material->SetPictavoCtrl(this);
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::NewProject() {
+    if (m_project)
+        CloseProject();
+    const QString& tmpl = TavoUIConfig().prjTmplFile;
+    return OpenProject(u16(tmpl));
+}
+
+HRESULT CPictavoCtrl::OpenProject(const char16_t* path) {
+    if (!path)
+        return E_POINTER;
+    if (m_project)
+        CloseProject();
+    // A file that is not there is a failure, not an empty project.
+    if (!QFileInfo(QString::fromUtf16(path)).isFile())
+        return E_FAIL;
+    HRESULT hr = CreateTavoProject(&m_project);
+    if (FAILED(hr))
+        return hr;
+    hr = LoadTavoProject(m_project, path);
+    if (FAILED(hr))
+        return hr;
+    hr = tavoui::CreateProjectCacheFolder(m_project);
+    if (FAILED(hr))
+        return hr;
+    m_startPosition = m_playPosition = 0;
+    Notify(nullptr, kTavoKindProject, SyncProjectOpened, m_project);
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::SaveProject(const char16_t* path) {
+    if (!path)
+        return E_POINTER;
+    if (!m_project)
+        return E_FAIL;
+    return SaveTavoProject(m_project, path);
+}
+
+HRESULT CPictavoCtrl::CloseProject() {
+    if (!m_project)
+        return S_FALSE;
+    Notify(nullptr, kTavoKindProject, SyncProjectClosing, m_project);
+    clearSelection(); // whatever a view selected while the project was closing
+    ++m_projectEpoch;
+    m_startPosition = m_playPosition = 0;
+    return CloseTavoProject(&m_project);
+}
+
+HRESULT CPictavoCtrl::GetProject(ITavoProject** project) {
+    if (!project)
+        return E_POINTER;
+    *project = m_project;
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::AddSyncView(ITavoUISyncView* view) {
+    if (!view)
+        return E_POINTER;
+    if (std::find(m_views.begin(), m_views.end(), view) != m_views.end())
+        return S_FALSE;
+    try {
+        m_views.push_back(view);
+    } catch (const std::bad_alloc&) {
+        return E_FAIL;
+    }
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::RemoveSyncView(ITavoUISyncView* view) {
+    if (!view)
+        return E_POINTER;
+    const auto it = std::find(m_views.begin(), m_views.end(), view);
+    if (it == m_views.end())
+        return S_FALSE;
+    m_views.erase(it);
+    return S_OK;
+}
+
+void CPictavoCtrl::relay(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object) {
+    // Views may register or unregister while they are told; one that left is not called.
+    const auto views = m_views;
+    for (ITavoUISyncView* v : views)
+        if (v != sender && std::find(m_views.begin(), m_views.end(), v) != m_views.end())
+            v->OnSyncNotify(sender, classCode, event, object);
+}
+
+void CPictavoCtrl::announce(uint32_t classCode, void* clip) {
+    Notify(nullptr, classCode, SyncAdded, clip);
+    Notify(nullptr, classCode, SyncSelected, clip);
+}
+
+void CPictavoCtrl::clearSelection() {
+    m_monitor.reset();
+    m_selection = {};
+}
+
+HRESULT CPictavoCtrl::Notify(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object) {
+    if (relayedAtOnce(event)) {
+        relay(sender, classCode, event, object);
+        return S_OK;
+    }
+    const Selection current = m_selection;
+    if (current.object && classCode == current.classCode && event == current.event &&
+        object == current.object)
+        return S_OK;
+    if (current.object && ((object == current.object && event != SyncDeselected) ||
+                           (object != current.object && event == SyncSelected) ||
+                           event == SyncProjectOpened || event == SyncProjectClosing)) {
+        // The monitor stays attached while the views hear of the deselection: a view may still
+        // write a pending edit into the object then.
+        relay(nullptr, current.classCode, SyncDeselected, current.object);
+        if (m_selection.object == current.object)
+            clearSelection();
+    }
+    relay(sender, classCode, event, object);
+    if (event == SyncDeselected && object && object == m_selection.object)
+        clearSelection();
+    if (event == SyncSelected && object) {
+        m_monitor.reset();
+        m_monitor = tavoui::MakePropertyMonitor(this, classCode, object);
+        m_selection = {classCode, SyncSelected, object};
+    }
+    return S_OK;
+}
+
+QStringList CPictavoCtrl::browse(bool visual) {
+    QFileDialog dialog(QApplication::activeWindow(),
+                       visual ? QStringLiteral("Add Pictures and Videos") : QStringLiteral("Add Audio"));
+    dialog.setFileMode(QFileDialog::ExistingFiles);
+    dialog.setNameFilters(
+        (visual ? VisualFilter() : AudioFilter()).split(QStringLiteral(";;"), Qt::SkipEmptyParts));
+    if (dialog.exec() != QDialog::Accepted)
+        return {};
+    return dialog.selectedFiles();
+}
+
+HRESULT CPictavoCtrl::BrowseAddVisual(int32_t track, int32_t index) {
+    if (!m_project || inCommand())
+        return S_OK;
+    const QStringList files = browse(true);
+    if (!files.isEmpty())
+        AddFiles(track, index, files, FileRole::Visual, true, QApplication::activeWindow());
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::AddSampleText(int32_t track, int32_t index) {
+    AddText(track, index, u16(TavoUIConfig().ctrl.sampleText));
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::BrowseAddAudio(int32_t track, int32_t index) {
+    if (!m_project || inCommand())
+        return S_OK;
+    const QStringList files = browse(false);
+    if (!files.isEmpty())
+        AddFiles(track, index, files, FileRole::Audio, true, QApplication::activeWindow());
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::AddFile(int32_t track, int32_t index, const char16_t* path, int32_t addToLibrary) {
+    if (!path)
+        return E_POINTER;
+    if (!m_project)
+        return E_FAIL;
+    switch (GetMediaKind(path)) {
+    case TavoFilePicture:
+    case TavoFileVideo:
+        return AddVisualFile(track, index, path, addToLibrary);
+    case TavoFileAudio:
+        return AddAudioFile(track, index, path, addToLibrary);
+    default:
+        return E_FAIL;
+    }
+}
+
+HRESULT CPictavoCtrl::addOne(int32_t track, int32_t index, const char16_t* path, MediaRole role) {
+    if (!path)
+        return E_POINTER;
+    if (!m_project || inCommand())
+        return E_FAIL;
+    const AddReport report = AddFiles(track, index, QStringList{QString::fromUtf16(path)},
+                                      role == MediaRole::Visual ? FileRole::Visual : FileRole::Audio, false);
+    return report.lastResult; // nothing of this object is used after AddFiles: it may be gone
+}
+
+// The material library's own add is reached through its windows, which come with the material
+// windows; until then the add-to-library flag has no effect here.
+HRESULT CPictavoCtrl::AddVisualFile(int32_t track, int32_t index, const char16_t* path, int32_t) {
+    return addOne(track, index, path, MediaRole::Visual);
+}
+
+HRESULT CPictavoCtrl::AddAudioFile(int32_t track, int32_t index, const char16_t* path, int32_t) {
+    return addOne(track, index, path, MediaRole::Audio);
+}
+
+HRESULT CPictavoCtrl::AddText(int32_t track, int32_t index, const char16_t* caption) {
+    if (!caption)
+        return E_POINTER;
+    if (!m_project)
+        return E_FAIL;
+    ITavoTextGroup* group = nullptr;
+    HRESULT hr = m_project->GetTextGroup(&group);
+    if (FAILED(hr) || !group)
+        return FAILED(hr) ? hr : E_FAIL;
+    const TavoTextStyle style = defaultTextStyle();
+    ITavoTextClip* clip = nullptr;
+    hr = group->InsertTextClip(static_cast<uint32_t>(track), index, caption, &style, &clip);
+    if (FAILED(hr))
+        return hr;
+    announce(clip->GetType(), clip);
+    return hr;
+}
+
+HRESULT CPictavoCtrl::commit(int32_t track, int32_t index, PreparedMedia& media, MediaRole role) {
+    if (role == MediaRole::Audio) {
+        ITavoAudioGroup* group = nullptr;
+        HRESULT hr = m_project->GetAudioGroup(&group);
+        if (FAILED(hr) || !group)
+            return FAILED(hr) ? hr : E_FAIL;
+        ITavoAudioClip* clip = nullptr;
+        hr =
+            group->InsertAudioClip(static_cast<uint32_t>(track), index, u16(media.path), &media.audio, &clip);
+        if (FAILED(hr))
+            return hr;
+        announce(clip->GetType(), clip);
+        return hr;
+    }
+    ITavoVideoGroup* group = nullptr;
+    HRESULT hr = m_project->GetVideoGroup(&group);
+    if (FAILED(hr) || !group)
+        return FAILED(hr) ? hr : E_FAIL;
+    ParamsPtr params = newParams();
+    if (!params)
+        return E_OUTOFMEMORY;
+    TavoTransDesc transition{};
+    transition.duration = kTransitionDuration;
+    MakeTransitionPreset(&transition, params.get());
+    ITavoVideoClip* clip = nullptr;
+    if (media.fileKind == TavoFilePicture)
+        hr = group->InsertPictureClip(static_cast<uint32_t>(track), index, u16(media.path), &media.image,
+                                      &transition, params.get(), &clip);
+    else
+        hr =
+            group->InsertVideoClip(static_cast<uint32_t>(track), index, u16(media.path), &media.video,
+                                   media.hasAudio ? &media.audio : nullptr, &transition, params.get(), &clip);
+    if (FAILED(hr))
+        return hr;
+    QString thumbnail, poster;
+    if (clip->GetMediaKind() == kTavoMediaVideo)
+        tavoui::ClipThumbnailPath(clip, &thumbnail);
+    tavoui::ClipPosterPath(clip, &poster);
+    // A picture that cannot be moved into place does not undo the clip: views draw a placeholder.
+    media.commitPictures(thumbnail, poster);
+    announce(clip->GetType(), clip);
+    return hr;
+}
+
+CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, const QStringList& paths,
+                                               FileRole role, bool reportFailures, QWidget* parent) {
+    AddReport report;
+    if (!m_project || inCommand() || paths.isEmpty()) {
+        report.lastResult = E_FAIL;
+        return report;
+    }
+    ++m_busy;
+    const uint64_t epoch = m_projectEpoch;
+    const QString cache = tavoui::ProjectCacheFolder(m_project);
+    tavoui::CreateProjectCacheFolder(m_project);
+
+    const auto roleOf = [role](const QString& path) {
+        if (role == FileRole::Audio)
+            return MediaRole::Audio;
+        if (role == FileRole::Visual)
+            return MediaRole::Visual;
+        return tavoui::MediaKindOf(path) == TavoFileAudio ? MediaRole::Audio : MediaRole::Visual;
+    };
+
+    struct Shared {
+        std::mutex mutex;
+        std::vector<std::optional<PreparedMedia>> results;
+        std::atomic<bool> cancel{false};
+    };
+    auto shared = std::make_shared<Shared>();
+    shared->results.resize(static_cast<size_t>(paths.size()));
+    QEventLoop loop;
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount())));
+    for (qsizetype i = 0; i < paths.size(); ++i) {
+        const QString path = paths[i];
+        const MediaRole r = roleOf(path);
+        pool.start([shared, i, path, r, cache, &loop] {
+            LowerThisThreadsPriority();
+            PreparedMedia media;
+            if (shared->cancel) {
+                media.path = path;
+                media.result = E_ABORT;
+            } else {
+                media = tavoui::PrepareMedia(path, r, cache);
+            }
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->results[static_cast<size_t>(i)] = std::move(media);
+            }
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+        });
+    }
+
+    std::unique_ptr<QProgressDialog> progress;
+    progress = std::make_unique<QProgressDialog>(QStringLiteral("Adding files…"), QStringLiteral("Cancel"), 0,
+                                                 static_cast<int>(paths.size()), parent);
+    progress->setWindowTitle(QStringLiteral("Pictavo"));
+    progress->setWindowModality(Qt::ApplicationModal);
+    progress->setMinimumDuration(kProgressDelayMs);
+    progress->setAutoReset(false);
+    progress->setAutoClose(false);
+    progress->setValue(0);
+    QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, [&] {
+        shared->cancel = true;
+        loop.quit();
+    });
+
+    int32_t place = index;
+    for (qsizetype next = 0; next < paths.size();) {
+        std::optional<PreparedMedia> media;
+        {
+            std::lock_guard lock(shared->mutex);
+            media.swap(shared->results[static_cast<size_t>(next)]);
+        }
+        if (!media) {
+            if (shared->cancel)
+                break;
+            loop.exec();
+            continue;
+        }
+        const QString name = QFileInfo(media->path).fileName();
+        progress->setLabelText(
+            QStringLiteral("Adding %1 of %2: %3").arg(next + 1).arg(paths.size()).arg(name));
+        if (shared->cancel || progress->wasCanceled() || m_releasePending || epoch != m_projectEpoch ||
+            !m_project) {
+            shared->cancel = true;
+            break;
+        }
+        HRESULT hr = media->result;
+        if (SUCCEEDED(hr)) {
+            hr = commit(track, place, *media, roleOf(media->path));
+            if (FAILED(hr))
+                media->error = QStringLiteral("the project refused it");
+        }
+        report.lastResult = hr;
+        if (SUCCEEDED(hr)) {
+            ++report.added;
+            if (place >= 0)
+                ++place;
+        } else {
+            report.failures << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(media->path),
+                                                            media->error);
+        }
+        ++next;
+        progress->setValue(static_cast<int>(next));
+    }
+    report.cancelled = shared->cancel;
+    if (report.cancelled && report.lastResult == S_OK && paths.size() == 1)
+        report.lastResult = E_ABORT;
+    shared->cancel = true;
+    pool.waitForDone(); // results still pending remove their pictures when dropped
+    progress.reset();
+    --m_busy;
+
+    if (reportFailures && !report.failures.isEmpty()) {
+        auto* box =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("Pictavo"),
+                            report.failures.size() == 1
+                                ? QStringLiteral("One file could not be added.")
+                                : QStringLiteral("%1 files could not be added.").arg(report.failures.size()),
+                            QMessageBox::Ok, parent);
+        box->setDetailedText(report.failures.join(u'\n'));
+        box->setInformativeText(report.failures.mid(0, 10).join(u'\n') +
+                                (report.failures.size() > 10 ? QStringLiteral("\n…") : QString()));
+        box->setAttribute(Qt::WA_DeleteOnClose);
+        box->open(); // not blocking: the work is done, the user reads at leisure
+    }
+    if (m_releasePending && !inCommand()) {
+        // The control was released while the files were being added: finish that now.
+        m_releasePending = false;
+        Release();
+    }
+    return report;
+}
+
+namespace {
+
+// Inserts a copy of source into the group of the project (found with getGroup) and announces it.
+template <class Group, class Clip>
+void insertCopy(CPictavoCtrl& ctrl, HRESULT (ITavoProject::*getGroup)(Group**), int32_t track, int32_t index,
+                Clip* source) {
+    ITavoProject* project = nullptr;
+    Group* group = nullptr;
+    Clip* clip = nullptr;
+    ctrl.GetProject(&project);
+    if (project && SUCCEEDED((project->*getGroup)(&group)) && group &&
+        SUCCEEDED(group->InsertClipCopy(static_cast<uint32_t>(track), index, &clip, source)) && clip) {
+        ctrl.Notify(nullptr, clip->GetType(), SyncAdded, clip);
+        ctrl.Notify(nullptr, clip->GetType(), SyncSelected, clip);
+    }
+}
+
+// Removes the clip at the place, told to the views before (with the clip) and after (without).
+// beforeRemoving runs first with the clip.
+template <class Group, class Clip, class Before>
+void removeClip(CPictavoCtrl& ctrl, HRESULT (ITavoProject::*getGroup)(Group**), int32_t track, int32_t index,
+                Before beforeRemoving) {
+    ITavoProject* project = nullptr;
+    Group* group = nullptr;
+    Clip* clip = nullptr;
+    ctrl.GetProject(&project);
+    if (!project || FAILED((project->*getGroup)(&group)) || !group ||
+        FAILED(group->GetClipAt(static_cast<uint32_t>(track), index, &clip)) || !clip)
+        return;
+    beforeRemoving(clip);
+    const uint32_t cls = clip->GetType();
+    ctrl.Notify(nullptr, cls, SyncRemoving, clip);
+    group->RemoveClip(static_cast<uint32_t>(track), index);
+    ctrl.Notify(nullptr, cls, SyncRemoved, nullptr);
+}
+
+} // namespace
+
+HRESULT CPictavoCtrl::InsertVideoCopy(int32_t track, int32_t index, ITavoVideoClip* source) {
+    insertCopy(*this, &ITavoProject::GetVideoGroup, track, index, source);
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::InsertTextCopy(int32_t track, int32_t index, ITavoTextClip* source) {
+    insertCopy(*this, &ITavoProject::GetTextGroup, track, index, source);
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::InsertAudioCopy(int32_t track, int32_t index, ITavoAudioClip* source) {
+    insertCopy(*this, &ITavoProject::GetAudioGroup, track, index, source);
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::RemoveVideoClip(int32_t track, int32_t index) {
+    removeClip<ITavoVideoGroup, ITavoVideoClip>(
+        *this, &ITavoProject::GetVideoGroup, track, index, [this](ITavoVideoClip* clip) {
+            // The clip's outgoing transition goes with it: when
+            // that is the selection, it is deselected first, so
+            // that its monitor never watches a removed object.
+            ITavoVideoTrans* transition = nullptr;
+            if (clip->GetNextTransition(&transition) == S_OK && transition &&
+                m_selection.object == transition)
+                Notify(nullptr, kTavoKindTransition, SyncDeselected, transition);
+        });
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::RemoveTextClip(int32_t track, int32_t index) {
+    removeClip<ITavoTextGroup, ITavoTextClip>(*this, &ITavoProject::GetTextGroup, track, index,
+                                              [](ITavoTextClip*) {});
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::RemoveAudioClip(int32_t track, int32_t index) {
+    removeClip<ITavoAudioGroup, ITavoAudioClip>(*this, &ITavoProject::GetAudioGroup, track, index,
+                                                [](ITavoAudioClip*) {});
+    return S_OK;
+}
+
+int64_t CPictavoCtrl::GetStartPosition() {
+    return m_startPosition;
+}
+
+HRESULT CPictavoCtrl::setPosition(int64_t& position, int64_t time) {
+    if (!m_project)
+        return S_FALSE;
+    const int64_t duration = m_project->GetRenderDuration();
+    if (duration == 0)
+        return S_FALSE;
+    if (time < 0 || time > duration)
+        return E_FAIL;
+    position = time;
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::SetStartPosition(int64_t time) {
+    return setPosition(m_startPosition, time);
+}
+
+HRESULT CPictavoCtrl::GetPlayPosition(int64_t* position, int64_t* duration) {
+    if (!position || !duration)
+        return E_POINTER;
+    *position = m_playPosition;
+    *duration = m_project ? m_project->GetRenderDuration() : 0;
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::SetPlayPosition(int64_t time) {
+    return setPosition(m_playPosition, time);
+}
+
+QString CPictavoCtrl::VisualFilter() {
+    const QString pictures = tavoui::PatternsOf(TavoFilePicture), videos = tavoui::PatternsOf(TavoFileVideo);
+    return qtFilter(pair(QStringLiteral("All Support Files"), pictures + u';' + videos) +
+                    pair(QStringLiteral("Image Files"), pictures) +
+                    pair(QStringLiteral("Video Files"), videos) + QStringLiteral("All Files (*.*)|*|"));
+}
+
+QString CPictavoCtrl::AudioFilter() {
+    const QString audio = tavoui::PatternsOf(TavoFileAudio), videos = tavoui::PatternsOf(TavoFileVideo);
+    return qtFilter(pair(QStringLiteral("All Support Files"), audio + u';' + videos) +
+                    pair(QStringLiteral("Audio Files"), audio) + pair(QStringLiteral("Video Files"), videos) +
+                    QStringLiteral("All Files (*.*)|*|"));
+}

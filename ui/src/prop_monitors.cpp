@@ -1,0 +1,328 @@
+#include "prop_monitors.h"
+
+#include "ui/tavo_ui.h"
+
+#include <span>
+#include <string_view>
+
+namespace tavoui {
+
+struct IntRange {
+    const char16_t* path;
+    int64_t min, max;
+};
+
+// A double limited to [min, 1] whose sum with a partner value must not pass 1.
+struct PartnerRange {
+    const char16_t* path;
+    double min;
+    const char16_t* partner;
+};
+
+// A timing value handed to the object's own check (S_OK accepts).
+struct TimeRule {
+    const char16_t* path;
+    HRESULT (*check)(void* object, int64_t value);
+};
+
+struct MonitorRules {
+    std::span<const IntRange> longs;
+    std::span<const IntRange> ulongs;
+    bool fades; // "/AuralEffect/FadeIn|FadeOut/Length" against the source duration
+    std::span<const PartnerRange> doubles;
+    std::span<const TimeRule> times;
+};
+
+namespace {
+
+constexpr IntRange kVisualEffects[] = {
+    {u"/VisualEffect/Blur/radius", 0, 255},
+    {u"/VisualEffect/Sharpen/radius", 0, 255},
+    {u"/VisualEffect/Sharpen/amount", 0, 100},
+    {u"/VisualEffect/Tint/hue", -180, 180},
+    {u"/VisualEffect/Tint/amount", -100, 100},
+    {u"/VisualEffect/BrightnessContrast/brightness", -255, 255},
+    {u"/VisualEffect/BrightnessContrast/contrast", -100, 100},
+    {u"/VisualEffect/HueSaturationLightness/hue", -180, 180},
+    {u"/VisualEffect/HueSaturationLightness/saturation", -100, 100},
+    {u"/VisualEffect/HueSaturationLightness/lightness", -100, 100},
+    {u"/VisualEffect/ColorBalance/cyanRed", -100, 100},
+    {u"/VisualEffect/ColorBalance/magentaGreen", -100, 100},
+    {u"/VisualEffect/ColorBalance/yellowBlue", -100, 100},
+    {u"/VisualEffect/Levels/highlight", 0, 100},
+    {u"/VisualEffect/Levels/shadow", 0, 100},
+    {u"/VisualEffect/Levels/midtone", -100, 100},
+};
+constexpr IntRange kVolume[] = {{u"/AuralEffect/Volume", -100, 100}};
+constexpr IntRange kVideoLongs[] = {
+    kVisualEffects[0],  kVisualEffects[1],  kVisualEffects[2],  kVisualEffects[3],  kVisualEffects[4],
+    kVisualEffects[5],  kVisualEffects[6],  kVisualEffects[7],  kVisualEffects[8],  kVisualEffects[9],
+    kVisualEffects[10], kVisualEffects[11], kVisualEffects[12], kVisualEffects[13], kVisualEffects[14],
+    kVisualEffects[15], kVolume[0]};
+constexpr IntRange kTextULongs[] = {
+    {u"/Foreground/Opacity", 0, 255},
+    {u"/Foreground/Halation/Size", 0, 10},
+    {u"/Shadow/Transparency", 0, 255},
+    {u"/Background/Transparency", 0, 255},
+};
+constexpr PartnerRange kCrop[] = {
+    {u"/Crop/Left", 0.0, u"/Crop/Width"},
+    {u"/Crop/Top", 0.0, u"/Crop/Height"},
+    {u"/Crop/Width", 0.01, u"/Crop/Left"},
+    {u"/Crop/Height", 0.01, u"/Crop/Top"},
+};
+constexpr PartnerRange kLayout[] = {
+    {u"/Layout/Left", 0.0, u"/Layout/Width"},
+    {u"/Layout/Top", 0.0, u"/Layout/Height"},
+    {u"/Layout/Width", 0.1, u"/Layout/Left"},
+    {u"/Layout/Height", 0.1, u"/Layout/Top"},
+};
+
+template <class T, HRESULT (T::*Check)(int64_t)> HRESULT check(void* object, int64_t value) {
+    return (static_cast<T*>(object)->*Check)(value);
+}
+
+constexpr TimeRule kVideoTimes[] = {
+    {u"/Time/Trim/Start", check<ITavoVideoClip, &ITavoVideoClip::CheckTrimStart>},
+    {u"/Time/Trim/End", check<ITavoVideoClip, &ITavoVideoClip::CheckTrimEnd>},
+};
+constexpr TimeRule kPictureTimes[] = {
+    {u"/Time/Render/Duration", check<ITavoVideoClip, &ITavoVideoClip::CheckPictureDuration>},
+};
+constexpr TimeRule kTextTimes[] = {
+    {u"/Time/Render/Start", check<ITavoTextClip, &ITavoTextClip::CheckRenderStart>},
+    {u"/Time/Render/Duration", check<ITavoTextClip, &ITavoTextClip::CheckRenderDuration>},
+};
+constexpr TimeRule kAudioTimes[] = {
+    {u"/Time/Trim/Start", check<ITavoAudioClip, &ITavoAudioClip::CheckTrimStart>},
+    {u"/Time/Trim/End", check<ITavoAudioClip, &ITavoAudioClip::CheckTrimEnd>},
+    {u"/Time/Render/Start", check<ITavoAudioClip, &ITavoAudioClip::CheckRenderStart>},
+};
+constexpr TimeRule kTransTimes[] = {
+    {u"/Time/Render/Duration", check<ITavoVideoTrans, &ITavoVideoTrans::CheckDuration>},
+};
+
+const MonitorRules kVideoRules{kVideoLongs, {}, true, kCrop, kVideoTimes};
+const MonitorRules kPictureRules{kVisualEffects, {}, false, kCrop, kPictureTimes};
+const MonitorRules kTextRules{{}, kTextULongs, false, kLayout, kTextTimes};
+const MonitorRules kAudioRules{kVolume, {}, true, {}, kAudioTimes};
+const MonitorRules kTransRules{{}, {}, false, {}, kTransTimes};
+
+constexpr const char16_t* kFadeIn = u"/AuralEffect/FadeIn/Length";
+constexpr const char16_t* kFadeOut = u"/AuralEffect/FadeOut/Length";
+// Sums of two fractions that should be exactly 1 may land a rounding step above it.
+constexpr double kSumTolerance = 1e-9;
+
+template <class Rule> const Rule* find(std::span<const Rule> rules, const char16_t* path) {
+    if (!path)
+        return nullptr;
+    const std::u16string_view p(path);
+    for (const Rule& r : rules)
+        if (p == r.path)
+            return &r;
+    return nullptr;
+}
+
+HRESULT inRange(const IntRange* r, int64_t value) {
+    return !r || (value >= r->min && value <= r->max) ? S_OK : E_FAIL;
+}
+
+HRESULT normalize(uint32_t classCode, void* object) {
+    switch (classCode) {
+    case kTavoKindVideoClip:
+        return static_cast<ITavoVideoClip*>(object)->Normalize(true);
+    case kTavoKindTransition:
+        return static_cast<ITavoVideoTrans*>(object)->Normalize(true);
+    case kTavoKindTextClip:
+        return static_cast<ITavoTextClip*>(object)->Normalize(true);
+    case kTavoKindAudioClip:
+        return static_cast<ITavoAudioClip*>(object)->Normalize(true);
+    default:
+        return E_FAIL;
+    }
+}
+
+IPtDataPropertyBag* bagOf(uint32_t classCode, void* object) {
+    switch (classCode) {
+    case kTavoKindVideoClip:
+        return static_cast<ITavoVideoClip*>(object)->GetPropertyBag();
+    case kTavoKindTransition:
+        return static_cast<ITavoVideoTrans*>(object)->GetPropertyBag();
+    case kTavoKindTextClip:
+        return static_cast<ITavoTextClip*>(object)->GetPropertyBag();
+    case kTavoKindAudioClip:
+        return static_cast<ITavoAudioClip*>(object)->GetPropertyBag();
+    default:
+        return nullptr;
+    }
+}
+
+} // namespace
+
+std::unique_ptr<CPtXClipPropMon> MakePropertyMonitor(IPictavoCtrl* ctrl, uint32_t classCode, void* object) {
+    std::unique_ptr<CPtXClipPropMon> monitor;
+    switch (classCode) {
+    case kTavoKindVideoClip: {
+        const uint32_t kind = static_cast<ITavoVideoClip*>(object)->GetMediaKind();
+        if (kind == kTavoMediaVideo)
+            monitor = std::make_unique<CPtVClipPropMon>(ctrl);
+        else if (kind == kTavoMediaPicture)
+            monitor = std::make_unique<CPtPClipPropMon>(ctrl);
+        break;
+    }
+    case kTavoKindTransition:
+        monitor = std::make_unique<CPtVTransPropMon>(ctrl);
+        break;
+    case kTavoKindTextClip:
+        monitor = std::make_unique<CPtTClipPropMon>(ctrl);
+        break;
+    case kTavoKindAudioClip:
+        monitor = std::make_unique<CPtAClipPropMon>(ctrl);
+        break;
+    default:
+        break;
+    }
+    if (monitor && FAILED(monitor->AttachObject(classCode, object)))
+        monitor.reset();
+    return monitor;
+}
+
+} // namespace tavoui
+
+using namespace tavoui;
+
+// ---- base ----
+
+HRESULT CPtXClipPropMon::OnPathEventA(const char16_t*) {
+    return S_OK;
+}
+HRESULT CPtXClipPropMon::OnPathEventB(const char16_t*) {
+    return S_OK;
+}
+HRESULT CPtXClipPropMon::OnStringChanging(const char16_t* path, const char16_t*) {
+    return AcceptChange(path);
+}
+HRESULT CPtXClipPropMon::OnLongChanging(const char16_t* path, int32_t) {
+    return AcceptChange(path);
+}
+HRESULT CPtXClipPropMon::OnULongChanging(const char16_t* path, uint32_t) {
+    return AcceptChange(path);
+}
+HRESULT CPtXClipPropMon::OnInt64Changing(const char16_t* path, int64_t) {
+    return AcceptChange(path);
+}
+HRESULT CPtXClipPropMon::OnDoubleChanging(const char16_t* path, double) {
+    return AcceptChange(path);
+}
+HRESULT CPtXClipPropMon::OnStringChanged(const char16_t* path, const char16_t*) {
+    return OnPropertyChanged(path);
+}
+HRESULT CPtXClipPropMon::OnLongChanged(const char16_t* path, int32_t) {
+    return OnPropertyChanged(path);
+}
+HRESULT CPtXClipPropMon::OnULongChanged(const char16_t* path, uint32_t) {
+    return OnPropertyChanged(path);
+}
+HRESULT CPtXClipPropMon::OnInt64Changed(const char16_t* path, int64_t) {
+    return OnPropertyChanged(path);
+}
+HRESULT CPtXClipPropMon::OnDoubleChanged(const char16_t* path, double) {
+    return OnPropertyChanged(path);
+}
+CPtXClipPropMon::~CPtXClipPropMon() {
+    DetachObject();
+}
+HRESULT CPtXClipPropMon::AcceptChange(const char16_t*) {
+    return S_OK;
+}
+HRESULT CPtXClipPropMon::OnPropertyChanged(const char16_t*) {
+    return S_OK;
+}
+
+HRESULT CPtXClipPropMon::AttachObject(uint32_t classCode, void* object) {
+    if (!object)
+        return E_POINTER;
+    if (m_object)
+        DetachObject();
+    IPtDataPropertyBag* bag = bagOf(classCode, object);
+    if (!bag)
+        return E_FAIL;
+    m_object = object;
+    m_class = classCode;
+    m_bag = bag;
+    return bag->AddObserver(this);
+}
+
+HRESULT CPtXClipPropMon::DetachObject() {
+    if (!m_object)
+        return S_FALSE;
+    const HRESULT hr = m_bag->RemoveObserver(this);
+    if (SUCCEEDED(hr)) {
+        m_object = nullptr;
+        m_class = 0;
+        m_bag = nullptr;
+    }
+    return hr;
+}
+
+// ---- ruled monitors ----
+
+HRESULT CPtRuledPropMon::OnLongChanging(const char16_t* path, int32_t value) {
+    return inRange(find(m_rules.longs, path), value);
+}
+
+HRESULT CPtRuledPropMon::OnULongChanging(const char16_t* path, uint32_t value) {
+    if (const IntRange* r = find(m_rules.ulongs, path))
+        return inRange(r, value);
+    if (!m_rules.fades || !path)
+        return S_OK;
+    const std::u16string_view p(path);
+    const bool in = p == kFadeIn;
+    if (!in && p != kFadeOut)
+        return S_OK;
+    if (value < 1 || value > 10)
+        return E_FAIL;
+    const uint32_t other = bag()->GetULongValue(in ? kFadeOut : kFadeIn, nullptr);
+    const int64_t duration = bag()->GetInt64Value(u"/Source/Duration", nullptr);
+    if (duration < 0 || duration < (static_cast<int64_t>(value) + other) * kTavoOneSecond)
+        return E_FAIL;
+    return S_OK;
+}
+
+HRESULT CPtRuledPropMon::OnInt64Changing(const char16_t* path, int64_t value) {
+    const TimeRule* rule = find(m_rules.times, path);
+    if (!rule)
+        return S_OK;
+    return rule->check(object(), value) == S_OK ? S_OK : E_FAIL;
+}
+
+HRESULT CPtRuledPropMon::OnDoubleChanging(const char16_t* path, double value) {
+    const PartnerRange* r = find(m_rules.doubles, path);
+    if (!r)
+        return S_OK;
+    if (!(value >= r->min && value <= 1.0))
+        return E_FAIL;
+    const double partner = bag()->GetDoubleValue(r->partner, nullptr);
+    return value + partner <= 1.0 + kSumTolerance ? S_OK : E_FAIL;
+}
+
+HRESULT CPtRuledPropMon::OnPropertyChanged(const char16_t* path) {
+    void* obj = object();
+    const uint32_t cls = classCode();
+    if (!obj)
+        return S_OK;
+    uint32_t event = SyncPropertyChanged;
+    if (find(m_rules.times, path)) {
+        normalize(cls, obj);
+        event = SyncTimeChanged;
+    }
+    // The control may replace this monitor while it relays; nothing of it is used afterwards.
+    m_ctrl->Notify(nullptr, cls, event, obj);
+    return S_OK;
+}
+
+CPtVClipPropMon::CPtVClipPropMon(IPictavoCtrl* ctrl) : CPtRuledPropMon(ctrl, kVideoRules) {}
+CPtPClipPropMon::CPtPClipPropMon(IPictavoCtrl* ctrl) : CPtRuledPropMon(ctrl, kPictureRules) {}
+CPtTClipPropMon::CPtTClipPropMon(IPictavoCtrl* ctrl) : CPtRuledPropMon(ctrl, kTextRules) {}
+CPtAClipPropMon::CPtAClipPropMon(IPictavoCtrl* ctrl) : CPtRuledPropMon(ctrl, kAudioRules) {}
+CPtVTransPropMon::CPtVTransPropMon(IPictavoCtrl* ctrl) : CPtRuledPropMon(ctrl, kTransRules) {}

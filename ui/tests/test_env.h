@@ -1,0 +1,58 @@
+// Shared set-up of the editing-control tests: an offscreen QApplication, the shipped configuration,
+// a scratch folder, text conversions and ffmpeg-made fixtures.
+#pragma once
+
+#include "fixtures.h"
+#include "ui/tavo_ui.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QStandardPaths>
+#include <QString>
+#include <gtest/gtest.h>
+#include <string>
+
+namespace uitest {
+
+inline QApplication& app() {
+    static int argc = 1;
+    static char name[] = "ui_test";
+    static char* argv[] = {name, nullptr};
+    static QApplication* instance = [] {
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+        QStandardPaths::setTestModeEnabled(true);
+        return new QApplication(argc, argv); // lives until the process ends
+    }();
+    return *instance;
+}
+
+inline std::u16string u16(const QString& s) {
+    return s.toStdU16String();
+}
+inline QString qs(const char16_t* s) {
+    return QString::fromUtf16(s);
+}
+
+inline QString skinFolder() {
+    return QStringLiteral(PICTAVO_APP_DIR "/sys/soft/Pictavo/Skins/TavoUI");
+}
+inline QString shippedConfig() {
+    return skinFolder() + QStringLiteral("/config.xml");
+}
+
+// A fresh folder under the test's own cache folder.
+inline QString scratch(const QString& name) {
+    const QString dir = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation) +
+                        QStringLiteral("/ui-test/") + name;
+    QDir(dir).removeRecursively();
+    QDir().mkpath(dir);
+    return dir;
+}
+
+inline bool writeFile(const QString& path, const QByteArray& bytes) {
+    QFile f(path);
+    return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
+}
+
+} // namespace uitest
