@@ -8,6 +8,7 @@
 #include <string>
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include "data/tavo_data.h"
 
@@ -117,7 +118,9 @@ public:
     explicit ProjectHolder(const std::string& xml = templateProject()) {
         EXPECT_EQ(CreateTavoProject(&project), S_OK);
         if (!xml.empty()) {
-            auto dir = scratchDir("template-" + std::to_string(reinterpret_cast<uintptr_t>(this)));
+            // The process id too: test programs run side by side and may share a heap address.
+            auto dir = scratchDir("template-" + std::to_string(::getpid()) + "-" +
+                                  std::to_string(reinterpret_cast<uintptr_t>(this)));
             writeFile(dir / "t.ptprj", xml);
             EXPECT_GE(LoadTavoProject(project, u16((dir / "t.ptprj").string()).c_str()), 0);
             std::filesystem::remove_all(dir);

@@ -1,5 +1,6 @@
 #include "prop_monitors.h"
 
+#include "settings/keys.h"
 #include "ui/tavo_ui.h"
 
 #include <span>
@@ -7,21 +8,23 @@
 
 namespace tavoui {
 
+using pt::settings::Key;
+
 struct IntRange {
-    const char16_t* path;
+    Key key;
     int64_t min, max;
 };
 
 // A double limited to [min, 1] whose sum with a partner value must not pass 1.
 struct PartnerRange {
-    const char16_t* path;
+    Key key;
     double min;
-    const char16_t* partner;
+    Key partner;
 };
 
 // A timing value handed to the object's own check (S_OK accepts).
 struct TimeRule {
-    const char16_t* path;
+    Key key;
     HRESULT (*check)(void* object, int64_t value);
 };
 
@@ -36,46 +39,36 @@ struct MonitorRules {
 namespace {
 
 constexpr IntRange kVisualEffects[] = {
-    {u"/VisualEffect/Blur/radius", 0, 255},
-    {u"/VisualEffect/Sharpen/radius", 0, 255},
-    {u"/VisualEffect/Sharpen/amount", 0, 100},
-    {u"/VisualEffect/Tint/hue", -180, 180},
-    {u"/VisualEffect/Tint/amount", -100, 100},
-    {u"/VisualEffect/BrightnessContrast/brightness", -255, 255},
-    {u"/VisualEffect/BrightnessContrast/contrast", -100, 100},
-    {u"/VisualEffect/HueSaturationLightness/hue", -180, 180},
-    {u"/VisualEffect/HueSaturationLightness/saturation", -100, 100},
-    {u"/VisualEffect/HueSaturationLightness/lightness", -100, 100},
-    {u"/VisualEffect/ColorBalance/cyanRed", -100, 100},
-    {u"/VisualEffect/ColorBalance/magentaGreen", -100, 100},
-    {u"/VisualEffect/ColorBalance/yellowBlue", -100, 100},
-    {u"/VisualEffect/Levels/highlight", 0, 100},
-    {u"/VisualEffect/Levels/shadow", 0, 100},
-    {u"/VisualEffect/Levels/midtone", -100, 100},
+    {Key::BlurRadius, 0, 255},       {Key::SharpenRadius, 0, 255},   {Key::SharpenAmount, 0, 100},
+    {Key::TintHue, -180, 180},       {Key::TintAmount, -100, 100},   {Key::Brightness, -255, 255},
+    {Key::Contrast, -100, 100},      {Key::HslHue, -180, 180},       {Key::HslSaturation, -100, 100},
+    {Key::HslLightness, -100, 100},  {Key::CyanRed, -100, 100},      {Key::MagentaGreen, -100, 100},
+    {Key::YellowBlue, -100, 100},    {Key::LevelsHighlight, 0, 100}, {Key::LevelsShadow, 0, 100},
+    {Key::LevelsMidtone, -100, 100},
 };
-constexpr IntRange kVolume[] = {{u"/AuralEffect/Volume", -100, 100}};
+constexpr IntRange kVolume[] = {{Key::Volume, -100, 100}};
 constexpr IntRange kVideoLongs[] = {
     kVisualEffects[0],  kVisualEffects[1],  kVisualEffects[2],  kVisualEffects[3],  kVisualEffects[4],
     kVisualEffects[5],  kVisualEffects[6],  kVisualEffects[7],  kVisualEffects[8],  kVisualEffects[9],
     kVisualEffects[10], kVisualEffects[11], kVisualEffects[12], kVisualEffects[13], kVisualEffects[14],
     kVisualEffects[15], kVolume[0]};
 constexpr IntRange kTextULongs[] = {
-    {u"/Foreground/Opacity", 0, 255},
-    {u"/Foreground/Halation/Size", 0, 10},
-    {u"/Shadow/Transparency", 0, 255},
-    {u"/Background/Transparency", 0, 255},
+    {Key::ForegroundOpacity, 0, 255},
+    {Key::HaloSize, 0, 10},
+    {Key::ShadowTransparency, 0, 255},
+    {Key::BackgroundTransparency, 0, 255},
 };
 constexpr PartnerRange kCrop[] = {
-    {u"/Crop/Left", 0.0, u"/Crop/Width"},
-    {u"/Crop/Top", 0.0, u"/Crop/Height"},
-    {u"/Crop/Width", 0.01, u"/Crop/Left"},
-    {u"/Crop/Height", 0.01, u"/Crop/Top"},
+    {Key::CropLeft, 0.0, Key::CropWidth},
+    {Key::CropTop, 0.0, Key::CropHeight},
+    {Key::CropWidth, 0.01, Key::CropLeft},
+    {Key::CropHeight, 0.01, Key::CropTop},
 };
 constexpr PartnerRange kLayout[] = {
-    {u"/Layout/Left", 0.0, u"/Layout/Width"},
-    {u"/Layout/Top", 0.0, u"/Layout/Height"},
-    {u"/Layout/Width", 0.1, u"/Layout/Left"},
-    {u"/Layout/Height", 0.1, u"/Layout/Top"},
+    {Key::LayoutLeft, 0.0, Key::LayoutWidth},
+    {Key::LayoutTop, 0.0, Key::LayoutHeight},
+    {Key::LayoutWidth, 0.1, Key::LayoutLeft},
+    {Key::LayoutHeight, 0.1, Key::LayoutTop},
 };
 
 template <class T, HRESULT (T::*Check)(int64_t)> HRESULT check(void* object, int64_t value) {
@@ -83,23 +76,23 @@ template <class T, HRESULT (T::*Check)(int64_t)> HRESULT check(void* object, int
 }
 
 constexpr TimeRule kVideoTimes[] = {
-    {u"/Time/Trim/Start", check<ITavoVideoClip, &ITavoVideoClip::CheckTrimStart>},
-    {u"/Time/Trim/End", check<ITavoVideoClip, &ITavoVideoClip::CheckTrimEnd>},
+    {Key::TrimStart, check<ITavoVideoClip, &ITavoVideoClip::CheckTrimStart>},
+    {Key::TrimEnd, check<ITavoVideoClip, &ITavoVideoClip::CheckTrimEnd>},
 };
 constexpr TimeRule kPictureTimes[] = {
-    {u"/Time/Render/Duration", check<ITavoVideoClip, &ITavoVideoClip::CheckPictureDuration>},
+    {Key::RenderDuration, check<ITavoVideoClip, &ITavoVideoClip::CheckPictureDuration>},
 };
 constexpr TimeRule kTextTimes[] = {
-    {u"/Time/Render/Start", check<ITavoTextClip, &ITavoTextClip::CheckRenderStart>},
-    {u"/Time/Render/Duration", check<ITavoTextClip, &ITavoTextClip::CheckRenderDuration>},
+    {Key::RenderStart, check<ITavoTextClip, &ITavoTextClip::CheckRenderStart>},
+    {Key::RenderDuration, check<ITavoTextClip, &ITavoTextClip::CheckRenderDuration>},
 };
 constexpr TimeRule kAudioTimes[] = {
-    {u"/Time/Trim/Start", check<ITavoAudioClip, &ITavoAudioClip::CheckTrimStart>},
-    {u"/Time/Trim/End", check<ITavoAudioClip, &ITavoAudioClip::CheckTrimEnd>},
-    {u"/Time/Render/Start", check<ITavoAudioClip, &ITavoAudioClip::CheckRenderStart>},
+    {Key::TrimStart, check<ITavoAudioClip, &ITavoAudioClip::CheckTrimStart>},
+    {Key::TrimEnd, check<ITavoAudioClip, &ITavoAudioClip::CheckTrimEnd>},
+    {Key::RenderStart, check<ITavoAudioClip, &ITavoAudioClip::CheckRenderStart>},
 };
 constexpr TimeRule kTransTimes[] = {
-    {u"/Time/Render/Duration", check<ITavoVideoTrans, &ITavoVideoTrans::CheckDuration>},
+    {Key::RenderDuration, check<ITavoVideoTrans, &ITavoVideoTrans::CheckDuration>},
 };
 
 const MonitorRules kVideoRules{kVideoLongs, {}, true, kCrop, kVideoTimes};
@@ -108,17 +101,17 @@ const MonitorRules kTextRules{{}, kTextULongs, false, kLayout, kTextTimes};
 const MonitorRules kAudioRules{kVolume, {}, true, {}, kAudioTimes};
 const MonitorRules kTransRules{{}, {}, false, {}, kTransTimes};
 
-constexpr const char16_t* kFadeIn = u"/AuralEffect/FadeIn/Length";
-constexpr const char16_t* kFadeOut = u"/AuralEffect/FadeOut/Length";
+constexpr Key kFadeIn = Key::FadeInLength;
+constexpr Key kFadeOut = Key::FadeOutLength;
 // Sums of two fractions that should be exactly 1 may land a rounding step above it.
 constexpr double kSumTolerance = 1e-9;
 
 template <class Rule> const Rule* find(std::span<const Rule> rules, const char16_t* path) {
     if (!path)
         return nullptr;
-    const std::u16string_view p(path);
+    const Key key = pt::settings::keyOf(path);
     for (const Rule& r : rules)
-        if (p == r.path)
+        if (key == r.key)
             return &r;
     return nullptr;
 }
@@ -276,14 +269,14 @@ HRESULT CPtRuledPropMon::OnULongChanging(const char16_t* path, uint32_t value) {
         return inRange(r, value);
     if (!m_rules.fades || !path)
         return S_OK;
-    const std::u16string_view p(path);
-    const bool in = p == kFadeIn;
-    if (!in && p != kFadeOut)
+    const Key key = pt::settings::keyOf(path);
+    const bool in = key == kFadeIn;
+    if (!in && key != kFadeOut)
         return S_OK;
     if (value < 1 || value > 10)
         return E_FAIL;
-    const uint32_t other = bag()->GetULongValue(in ? kFadeOut : kFadeIn, nullptr);
-    const int64_t duration = bag()->GetInt64Value(u"/Source/Duration", nullptr);
+    const uint32_t other = bag()->GetULongValue(pt::settings::path(in ? kFadeOut : kFadeIn), nullptr);
+    const int64_t duration = bag()->GetInt64Value(pt::settings::path(Key::SourceDuration), nullptr);
     if (duration < 0 || duration < (static_cast<int64_t>(value) + other) * kTavoOneSecond)
         return E_FAIL;
     return S_OK;
@@ -302,7 +295,7 @@ HRESULT CPtRuledPropMon::OnDoubleChanging(const char16_t* path, double value) {
         return S_OK;
     if (!(value >= r->min && value <= 1.0))
         return E_FAIL;
-    const double partner = bag()->GetDoubleValue(r->partner, nullptr);
+    const double partner = bag()->GetDoubleValue(pt::settings::path(r->partner), nullptr);
     return value + partner <= 1.0 + kSumTolerance ? S_OK : E_FAIL;
 }
 

@@ -2,6 +2,7 @@
 
 #include "component/text.h"
 #include "data/project.h"
+#include "settings/keys.h"
 #include "ui/tavo_ui.h"
 #include "ui_config.h"
 
@@ -22,7 +23,8 @@ int CatalogIndexOf(ITavoVideoTrans* transition, int32_t* result) {
     *result = S_OK;
     IPtDataPropertyBag* bag = transition->GetPropertyBag();
     const char16_t* action = nullptr;
-    const HRESULT hr = bag ? bag->GetString(u"/Transition/Action", &action) : E_FAIL;
+    const HRESULT hr =
+        bag ? bag->GetString(pt::settings::path(pt::settings::Key::TransitionAction), &action) : E_FAIL;
     if (FAILED(hr) || !action) {
         *result = FAILED(hr) ? hr : E_FAIL;
         return -1;

@@ -1,5 +1,6 @@
 #include "ui_util.h"
 
+#include "settings/keys.h"
 #include "ui/tavo_ui.h"
 #include "ui_config.h"
 
@@ -111,7 +112,7 @@ HRESULT ClipThumbnailPath(ITavoVideoClip* clip, QString* path) {
     if (!clip || !path)
         return E_POINTER;
     if (clip->GetMediaKind() == kTavoMediaPicture) {
-        *path = bagText(clip->GetPropertyBag(), u"/Source/File");
+        *path = bagText(clip->GetPropertyBag(), pt::settings::path(pt::settings::Key::SourceFile));
         return S_OK;
     }
     if (clip->GetMediaKind() != kTavoMediaVideo)

@@ -90,12 +90,15 @@ TEST_F(Exports, PresetsCycleThroughTheCatalogueFromBarn) {
             EXPECT_EQ(qs(params->GetStringValue(u"Orientation", nullptr)), QStringLiteral("Horizontal"));
             EXPECT_EQ(qs(params->GetStringValue(u"Motion", nullptr)), QStringLiteral("Out"));
         }
-        if (i == 2)
+        if (i == 2) {
             EXPECT_EQ(params->GetLongValue(u"squaresX", nullptr), 2);
-        if (i == 18)
+        }
+        if (i == 18) {
             EXPECT_DOUBLE_EQ(params->GetDoubleValue(u"ScaleY", nullptr), 1.0);
-        if (i >= 17 && i <= 20)
+        }
+        if (i >= 17 && i <= 20) {
             EXPECT_EQ(params->GetLongValue(u"MaskNum", nullptr), masks[i - 17]);
+        }
         RemoveTavoParams(&params);
     }
     EXPECT_EQ(MakeTransitionPreset(nullptr, nullptr), E_POINTER);
