@@ -1,10 +1,10 @@
 #include "project_model.h"
 
-#include <algorithm>
-#include <unordered_set>
-
 #include "component/guid.h"
 #include "guard.h"
+
+#include <algorithm>
+#include <unordered_set>
 
 namespace tavo {
 
@@ -22,7 +22,9 @@ int64_t subTime(int64_t a, int64_t b) {
     return r;
 }
 
-std::u16string newId() { return pt::formatGuid16(pt::newGuid()); }
+std::u16string newId() {
+    return pt::formatGuid16(pt::newGuid());
+}
 
 namespace paths {
 const std::u16string Id = u"/Id";
@@ -80,8 +82,7 @@ void writeCommonVisual(CPtDataPropertyBag& b) {
 }
 
 // Runs a creation routine with loading on, so that it raises no events and ignores rights.
-template <class F>
-void withLoading(CPtDataPropertyBag& b, F&& f) {
+template <class F> void withLoading(CPtDataPropertyBag& b, F&& f) {
     b.SetLoading(true);
     f();
     b.SetLoading(false);
@@ -89,22 +90,33 @@ void withLoading(CPtDataPropertyBag& b, F&& f) {
 
 } // namespace
 
-bool isOurVideoClip(const void* p) { return p && liveSet(kLiveVideo).count(p); }
-bool isOurTextClip(const void* p) { return p && liveSet(kLiveText).count(p); }
-bool isOurAudioClip(const void* p) { return p && liveSet(kLiveAudio).count(p); }
-bool CPictavoProject::IsOurs(const ITavoProject* p) { return p && liveSet(kLiveProject).count(p); }
+bool isOurVideoClip(const void* p) {
+    return p && liveSet(kLiveVideo).count(p);
+}
+bool isOurTextClip(const void* p) {
+    return p && liveSet(kLiveText).count(p);
+}
+bool isOurAudioClip(const void* p) {
+    return p && liveSet(kLiveAudio).count(p);
+}
+bool CPictavoProject::IsOurs(const ITavoProject* p) {
+    return p && liveSet(kLiveProject).count(p);
+}
 
 // ======================= clips =======================
 
 static CPtDPropertyInfoGroup* videoTrackSchema(uint32_t mediaKind) {
-    return mediaKind == kTavoMediaVideo || mediaKind == kTavoMediaPicture ? GetSchemaForMedia(mediaKind) : nullptr;
+    return mediaKind == kTavoMediaVideo || mediaKind == kTavoMediaPicture ? GetSchemaForMedia(mediaKind)
+                                                                          : nullptr;
 }
 
 CTavoVideoClip::CTavoVideoClip(CTavoVideoTrack* track, uint32_t mediaKind)
     : CTavoItem(mediaKind, videoTrackSchema(mediaKind)), m_track(track) {
     liveSet(kLiveVideo).insert(static_cast<ITavoVideoClip*>(this));
 }
-CTavoVideoClip::~CTavoVideoClip() { liveSet(kLiveVideo).erase(static_cast<ITavoVideoClip*>(this)); }
+CTavoVideoClip::~CTavoVideoClip() {
+    liveSet(kLiveVideo).erase(static_cast<ITavoVideoClip*>(this));
+}
 
 HRESULT CTavoVideoClip::GetTrack(ITavoVideoTrack** track) {
     if (!track)
@@ -164,7 +176,8 @@ HRESULT CTavoVideoClip::CheckTrimStart(int64_t x) {
         return E_FAIL;
     const int64_t trimEnd = int64At(paths::TrimEnd);
     const int64_t source = int64At(paths::SourceDuration);
-    if (x > subTime(trimEnd, kSecond) || x > subTime(source, kSecond) || subTime(trimEnd, x) < transitionSum())
+    if (x > subTime(trimEnd, kSecond) || x > subTime(source, kSecond) ||
+        subTime(trimEnd, x) < transitionSum())
         return S_FALSE;
     return S_OK;
 }
@@ -261,7 +274,9 @@ CTavoTextClip::CTavoTextClip(CTavoTextTrack* track, uint32_t mediaKind)
     : CTavoItem(mediaKind, linearSchema(mediaKind, kTavoMediaText)), m_track(track) {
     liveSet(kLiveText).insert(static_cast<ITavoTextClip*>(this));
 }
-CTavoTextClip::~CTavoTextClip() { liveSet(kLiveText).erase(static_cast<ITavoTextClip*>(this)); }
+CTavoTextClip::~CTavoTextClip() {
+    liveSet(kLiveText).erase(static_cast<ITavoTextClip*>(this));
+}
 
 HRESULT CTavoTextClip::GetTrack(ITavoTextTrack** track) {
     if (!track)
@@ -294,7 +309,9 @@ HRESULT CTavoTextClip::CheckRenderStart(int64_t x) {
         return S_FALSE;
     return S_OK;
 }
-HRESULT CTavoTextClip::CheckRenderDuration(int64_t x) { return x < kSecond ? S_FALSE : S_OK; }
+HRESULT CTavoTextClip::CheckRenderDuration(int64_t x) {
+    return x < kSecond ? S_FALSE : S_OK;
+}
 HRESULT CTavoTextClip::Normalize(bool refresh) {
     m_track->normalizeFrom(m_index);
     if (refresh)
@@ -306,7 +323,9 @@ CTavoAudioClip::CTavoAudioClip(CTavoAudioTrack* track, uint32_t mediaKind)
     : CTavoItem(mediaKind, linearSchema(mediaKind, kTavoMediaAudio)), m_track(track) {
     liveSet(kLiveAudio).insert(static_cast<ITavoAudioClip*>(this));
 }
-CTavoAudioClip::~CTavoAudioClip() { liveSet(kLiveAudio).erase(static_cast<ITavoAudioClip*>(this)); }
+CTavoAudioClip::~CTavoAudioClip() {
+    liveSet(kLiveAudio).erase(static_cast<ITavoAudioClip*>(this));
+}
 
 HRESULT CTavoAudioClip::GetTrack(ITavoAudioTrack** track) {
     if (!track)
@@ -358,7 +377,8 @@ HRESULT CTavoAudioClip::Normalize(bool refresh) {
 
 // ======================= video track =======================
 
-CTavoVideoTrack::CTavoVideoTrack(CTavoVideoGroup* group) : CTavoTrackBase(kTavoKindVideoTrack), m_group(group) {}
+CTavoVideoTrack::CTavoVideoTrack(CTavoVideoGroup* group)
+    : CTavoTrackBase(kTavoKindVideoTrack), m_group(group) {}
 
 CTavoVideoTrack::~CTavoVideoTrack() {
     for (auto& c : m_clips)
@@ -407,14 +427,28 @@ void CTavoVideoTrack::renumber(size_t from) {
 }
 
 // Clip i+1 starts where transition i starts; every transition lies over the tail of its clip.
+// A transition never lasts longer than the clips it joins allow (what its own clip has left after
+// the incoming transition, and the whole of the next clip): a longer one is shortened, so no clip
+// ever starts before the one it follows, nor before 0.
 void CTavoVideoTrack::normalizeFrom(int32_t from) {
     const size_t n = std::min(m_clips.size(), m_trans.size());
-    for (size_t i = std::max(from, 0); i < n; ++i) {
+    auto length = [](const CTavoVideoClip& c) {
+        return c.mediaKind() == kTavoMediaVideo
+                   ? subTime(c.int64At(paths::TrimEnd), c.int64At(paths::TrimStart))
+                   : c.duration();
+    };
+    // From the clip before: its outgoing transition may have to give way to the clip at `from`.
+    for (size_t i = size_t(std::max(from, 1) - 1); i < n; ++i) {
         CTavoVideoClip& c = *m_clips[i];
         c.setStart(i > 0 ? m_trans[i - 1]->start() : 0);
         if (c.mediaKind() == kTavoMediaVideo)
-            c.setDuration(subTime(c.int64At(paths::TrimEnd), c.int64At(paths::TrimStart)));
+            c.setDuration(length(c));
         CTavoVideoTrans& t = *m_trans[i];
+        int64_t room = subTime(c.duration(), i > 0 ? m_trans[i - 1]->duration() : 0);
+        if (i + 1 < m_clips.size())
+            room = std::min(room, length(*m_clips[i + 1]));
+        if (t.duration() > room)
+            t.setDuration(std::max<int64_t>(room, 0));
         t.setStart(subTime(c.end(), t.duration()));
     }
 }
@@ -638,8 +672,9 @@ void CTavoLinearTrack<ITrack, IClip, Clip, IGroup, Group>::finishLoading() {
 }
 
 template <class ITrack, class IClip, class Clip, class IGroup, class Group>
-HRESULT CTavoLinearTrack<ITrack, IClip, Clip, IGroup, Group>::insert(int32_t index, std::unique_ptr<Clip> clip,
-                                                                      IClip** out) {
+HRESULT CTavoLinearTrack<ITrack, IClip, Clip, IGroup, Group>::insert(int32_t index,
+                                                                     std::unique_ptr<Clip> clip,
+                                                                     IClip** out) {
     const size_t pos = index < 0 ? m_clips.size() : static_cast<size_t>(index);
     m_clips.insert(m_clips.begin() + static_cast<ptrdiff_t>(pos), std::move(clip));
     for (size_t i = pos; i < m_clips.size(); ++i)
@@ -681,7 +716,7 @@ HRESULT CTavoLinearTrack<ITrack, IClip, Clip, IGroup, Group>::GetClipAtTime(int6
 
 template <class ITrack, class IClip, class Clip, class IGroup, class Group>
 HRESULT CTavoLinearTrack<ITrack, IClip, Clip, IGroup, Group>::InsertClipCopy(int32_t index, IClip** clip,
-                                                                              IClip* source) {
+                                                                             IClip* source) {
     if (index >= GetClipCount())
         return E_INVALIDARG;
     if (!clip || !source)
@@ -803,20 +838,19 @@ HRESULT CTavoAudioTrack::InsertAudioClip(int32_t index, const char16_t* file, co
 }
 
 template class CTavoLinearTrack<ITavoTextTrack, ITavoTextClip, CTavoTextClip, ITavoTextGroup, CTavoTextGroup>;
-template class CTavoLinearTrack<ITavoAudioTrack, ITavoAudioClip, CTavoAudioClip, ITavoAudioGroup, CTavoAudioGroup>;
+template class CTavoLinearTrack<ITavoAudioTrack, ITavoAudioClip, CTavoAudioClip, ITavoAudioGroup,
+                                CTavoAudioGroup>;
 
 // ======================= groups =======================
 
-template <class I, class Track>
-HRESULT CTavoGroupBase<I, Track>::GetProject(ITavoProject** project) {
+template <class I, class Track> HRESULT CTavoGroupBase<I, Track>::GetProject(ITavoProject** project) {
     if (!project)
         return E_POINTER;
     *project = m_project;
     return S_OK;
 }
 
-template <class I, class Track>
-void CTavoGroupBase<I, Track>::refresh() {
+template <class I, class Track> void CTavoGroupBase<I, Track>::refresh() {
     int64_t start = 0, end = 0;
     for (const auto& t : m_tracks) {
         start = std::min(start, t->renderStart());
@@ -875,14 +909,17 @@ HRESULT CTavoVideoGroup::InsertVideoClip(uint32_t level, int32_t index, const ch
                                          ITavoVideoClip** clip) {
     if (!clip)
         return E_POINTER;
-    return withTrack(level, [&](auto* t) { return t->InsertVideoClip(index, file, video, audio, transition, params, clip); });
+    return withTrack(level, [&](auto* t) {
+        return t->InsertVideoClip(index, file, video, audio, transition, params, clip);
+    });
 }
 HRESULT CTavoVideoGroup::InsertPictureClip(uint32_t level, int32_t index, const char16_t* file,
                                            const TavoImageInfo* image, const TavoTransDesc* transition,
                                            ITavoDataParams* params, ITavoVideoClip** clip) {
     if (!clip)
         return E_POINTER;
-    return withTrack(level, [&](auto* t) { return t->InsertPictureClip(index, file, image, transition, params, clip); });
+    return withTrack(
+        level, [&](auto* t) { return t->InsertPictureClip(index, file, image, transition, params, clip); });
 }
 HRESULT CTavoVideoGroup::InsertClipCopy(uint32_t level, int32_t index, ITavoVideoClip** clip,
                                         ITavoVideoClip* source) {
@@ -909,7 +946,8 @@ HRESULT CTavoTextGroup::InsertTextClip(uint32_t level, int32_t index, const char
         return E_POINTER;
     return withTrack(level, [&](auto* t) { return t->InsertTextClip(index, caption, style, clip); });
 }
-HRESULT CTavoTextGroup::InsertClipCopy(uint32_t level, int32_t index, ITavoTextClip** clip, ITavoTextClip* source) {
+HRESULT CTavoTextGroup::InsertClipCopy(uint32_t level, int32_t index, ITavoTextClip** clip,
+                                       ITavoTextClip* source) {
     if (!clip || !source)
         return E_POINTER;
     return withTrack(level, [&](auto* t) { return t->InsertClipCopy(index, clip, source); });
@@ -1018,6 +1056,8 @@ void CPictavoProject::refresh() {
     m_renderDuration = end != 0 ? subTime(end, start) : 0;
 }
 
-uint32_t projectLiveCount() { return static_cast<uint32_t>(liveSet(kLiveProject).size()); }
+uint32_t projectLiveCount() {
+    return static_cast<uint32_t>(liveSet(kLiveProject).size());
+}
 
 } // namespace tavo

@@ -1,9 +1,9 @@
 // The project model through the exports and interfaces alone: timing rules of the three track
 // kinds, inserts, removes, copies, checks, refreshes and the exported create/close pairs.
+#include "test_util.h"
+
 #include <set>
 #include <vector>
-
-#include "test_util.h"
 
 using namespace tavotest;
 
@@ -108,6 +108,33 @@ TEST(VideoTrack, ThreeClipsWithTransitionsOverlap) {
     int64_t v = 0;
     EXPECT_EQ(t->GetInt64(u"RenderDuration", &v), S_OK);
     EXPECT_EQ(v, 26 * kSec);
+    expectWellFormed(t);
+}
+
+// A clip shorter than its transition (a 0.2-second video with the 2-second preset): the transition
+// is shortened to what the clips it joins allow, so no clip ever starts before the one it follows,
+// nor before 0, and the track lasts as long as its clips do.
+TEST(VideoTrack, ATransitionNeverOutlastsTheClipsItJoins) {
+    ProjectHolder p;
+    ITavoVideoTrack* t = p.videoTrack();
+    const int64_t shortClip = kSec / 5;
+    ITavoVideoClip* first = addVideo(t, shortClip, 2 * kSec);
+    ITavoVideoClip* second = addPicture(t, 5 * kSec, 2 * kSec);
+    ITavoVideoClip* third = addVideo(t, shortClip, 2 * kSec);
+    EXPECT_EQ(start(first), 0);
+    EXPECT_EQ(duration(transOf(first)), shortClip); // all the short clip has
+    EXPECT_EQ(start(second), 0);
+    // The second transition may last at most the third clip's length.
+    EXPECT_EQ(duration(transOf(second)), shortClip);
+    EXPECT_EQ(start(third), 5 * kSec - shortClip);
+    EXPECT_EQ(duration(transOf(third)), 0); // the third clip is all taken by its incoming transition
+    for (int32_t i = 0; i < t->GetClipCount(); ++i) {
+        ITavoVideoClip* c = nullptr;
+        t->GetClipAt(i, &c);
+        EXPECT_GE(start(c), 0);
+        EXPECT_GE(start(transOf(c)), start(c));
+    }
+    EXPECT_EQ(t->GetRenderDuration(), 5 * kSec);
     expectWellFormed(t);
 }
 
@@ -238,7 +265,8 @@ TEST(VideoTrack, PictureMotionStylesCycleThroughTen) {
     std::vector<uint32_t> styles;
     for (int i = 0; i < 11; ++i) {
         HRESULT hr;
-        styles.push_back(addPicture(t, 3 * kSec, kSec)->GetPropertyBag()->GetULongValue(u"/Motion/Style", &hr));
+        styles.push_back(
+            addPicture(t, 3 * kSec, kSec)->GetPropertyBag()->GetULongValue(u"/Motion/Style", &hr));
     }
     // The counter is process-wide: whatever it started at, styles run 1..10 and wrap.
     for (size_t i = 1; i < styles.size(); ++i)
@@ -291,7 +319,7 @@ TEST(VideoTrack, NormalizeAfterATrimChangeMovesTheRest) {
 TEST(VideoTrack, ChecksOfVideoAndPictureClips) {
     ProjectHolder p;
     ITavoVideoTrack* t = p.videoTrack();
-    ITavoVideoClip* v = addVideo(t, 10 * kSec, 2 * kSec);   // transition sum 2 s (no incoming)
+    ITavoVideoClip* v = addVideo(t, 10 * kSec, 2 * kSec);    // transition sum 2 s (no incoming)
     ITavoVideoClip* pic = addPicture(t, 6 * kSec, 3 * kSec); // sum 2 + 3 = 5 s
     ITavoVideoClip* last = addVideo(t, 10 * kSec, 2 * kSec); // sum 3 + 2 = 5 s
     struct Case {
@@ -328,7 +356,8 @@ TEST(VideoTrack, TransitionDurationCheck) {
     EXPECT_EQ(first->CheckDuration(kSec / 2), S_FALSE);
     EXPECT_EQ(first->CheckDuration(kSec), S_OK);
     EXPECT_EQ(first->CheckDuration(3 * kSec), S_OK);
-    EXPECT_EQ(first->CheckDuration(3 * kSec + 1), S_FALSE) << "longer than the next clip minus its transition";
+    EXPECT_EQ(first->CheckDuration(3 * kSec + 1), S_FALSE)
+        << "longer than the next clip minus its transition";
     EXPECT_EQ(first->CheckDuration(10 * kSec + 1), S_FALSE);
 }
 
@@ -374,7 +403,8 @@ TEST(VideoGroup, ForwardsByLevelAndRefusesUnknownLevels) {
     EXPECT_EQ(p.video->RemoveClip(0, 0), E_INVALIDARG);
 
     // Three tracks with levels 0, 1 and 5: level 5 lies beyond the count.
-    ProjectHolder q("<Pictavo><Video><Track level=\"0\"/><Track level=\"1\"/><Track level=\"5\"/></Video></Pictavo>");
+    ProjectHolder q(
+        "<Pictavo><Video><Track level=\"0\"/><Track level=\"1\"/><Track level=\"5\"/></Video></Pictavo>");
     ITavoVideoTrack* t = nullptr;
     EXPECT_EQ(q.video->GetTrackCount(), 3);
     EXPECT_EQ(q.video->GetTrackByLevel(5, &t), E_INVALIDARG);
@@ -518,7 +548,9 @@ struct ContainerWatcher : IPtDataPropertyNotify {
     HRESULT OnDoubleChanged(const char16_t* n, double) override { return seen.emplace_back(n), S_OK; }
     HRESULT OnULongChanged(const char16_t* n, uint32_t) override { return seen.emplace_back(n), S_OK; }
     HRESULT OnLongChanged(const char16_t* n, int32_t) override { return seen.emplace_back(n), S_OK; }
-    HRESULT OnStringChanged(const char16_t* n, const char16_t*) override { return seen.emplace_back(n), S_OK; }
+    HRESULT OnStringChanged(const char16_t* n, const char16_t*) override {
+        return seen.emplace_back(n), S_OK;
+    }
 };
 } // namespace
 
@@ -676,49 +708,129 @@ TEST(Params, ChangesDuringAnEnumerationAreSafe) {
 
 namespace {
 // Every path the system reads or writes, by kind, with its value type.
-const char* const kCommonVisual[] = {
-    "/Crop/Left:5", "/Crop/Top:5", "/Crop/Width:5", "/Crop/Height:5", "/Rotate/Degree:3",
-    "/Rotate/Flip/Horizontal:3", "/Rotate/Flip/Vertical:3", "/VisualEffect/Blur/Enable:3",
-    "/VisualEffect/Sharpen/Enable:3", "/VisualEffect/Tint/Enable:3", "/VisualEffect/BrightnessContrast/Enable:3",
-    "/VisualEffect/HueSaturationLightness/Enable:3", "/VisualEffect/ColorBalance/Enable:3",
-    "/VisualEffect/Levels/Enable:3", "/VisualEffect/Blur/radius:2", "/VisualEffect/Sharpen/radius:2",
-    "/VisualEffect/Sharpen/amount:2", "/VisualEffect/Tint/hue:2", "/VisualEffect/Tint/amount:2",
-    "/VisualEffect/BrightnessContrast/brightness:2", "/VisualEffect/BrightnessContrast/contrast:2",
-    "/VisualEffect/HueSaturationLightness/hue:2", "/VisualEffect/HueSaturationLightness/saturation:2",
-    "/VisualEffect/HueSaturationLightness/lightness:2", "/VisualEffect/ColorBalance/cyanRed:2",
-    "/VisualEffect/ColorBalance/magentaGreen:2", "/VisualEffect/ColorBalance/yellowBlue:2",
-    "/VisualEffect/Levels/highlight:2", "/VisualEffect/Levels/midtone:2", "/VisualEffect/Levels/shadow:2",
-    "/VisualEffect/Gray/Enable:3", "/VisualEffect/Inverse/Enable:3", "/VisualEffect/Threshold/Enable:3",
-    "/VisualEffect/Mosaic/Enable:3", "/VisualEffect/Halftone/Enable:3", "/VisualEffect/3DGrid/Enable:3",
-    "/VisualEffect/Noisify/Enable:3", "/VisualEffect/HorzBlinds/Enable:3", "/VisualEffect/VertBlinds/Enable:3",
-    "/VisualEffect/Threshold/level:2", "/VisualEffect/Mosaic/block:2", "/VisualEffect/3DGrid/size:2",
-    "/VisualEffect/3DGrid/depth:2", "/VisualEffect/Noisify/level:2", "/VisualEffect/HorzBlinds/width:2",
-    "/VisualEffect/VertBlinds/width:2", "/VisualEffect/HorzBlinds/opacity:2", "/VisualEffect/VertBlinds/opacity:2",
-    "/VisualEffect/HorzBlinds/blind:3", "/VisualEffect/VertBlinds/blind:3"};
-const char* const kVideo[] = {
-    "/Id:1", "/Source/File:1", "/Source/Duration:4", "/Source/Video/Index:2", "/Source/Video/Size/Width:3",
-    "/Source/Video/Size/Height:3", "/Source/Video/FrameRate:5", "/Source/Audio/Contained:3",
-    "/Source/Audio/Index:2", "/Source/Audio/SampleRate:3", "/Time/Trim/Start:4", "/Time/Trim/End:4",
-    "/Time/Render/Start:4", "/Time/Render/Duration:4", "/AuralEffect/Mute:3", "/AuralEffect/FadeIn/Enable:3",
-    "/AuralEffect/FadeIn/Length:3", "/AuralEffect/FadeOut/Enable:3", "/AuralEffect/FadeOut/Length:3",
-    "/AuralEffect/Volume:2"};
-const char* const kPicture[] = {"/Id:1", "/Source/File:1", "/Source/Picture/Size/Width:3",
-                                "/Source/Picture/Size/Height:3", "/Time/Render/Start:4", "/Time/Render/Duration:4",
+const char* const kCommonVisual[] = {"/Crop/Left:5",
+                                     "/Crop/Top:5",
+                                     "/Crop/Width:5",
+                                     "/Crop/Height:5",
+                                     "/Rotate/Degree:3",
+                                     "/Rotate/Flip/Horizontal:3",
+                                     "/Rotate/Flip/Vertical:3",
+                                     "/VisualEffect/Blur/Enable:3",
+                                     "/VisualEffect/Sharpen/Enable:3",
+                                     "/VisualEffect/Tint/Enable:3",
+                                     "/VisualEffect/BrightnessContrast/Enable:3",
+                                     "/VisualEffect/HueSaturationLightness/Enable:3",
+                                     "/VisualEffect/ColorBalance/Enable:3",
+                                     "/VisualEffect/Levels/Enable:3",
+                                     "/VisualEffect/Blur/radius:2",
+                                     "/VisualEffect/Sharpen/radius:2",
+                                     "/VisualEffect/Sharpen/amount:2",
+                                     "/VisualEffect/Tint/hue:2",
+                                     "/VisualEffect/Tint/amount:2",
+                                     "/VisualEffect/BrightnessContrast/brightness:2",
+                                     "/VisualEffect/BrightnessContrast/contrast:2",
+                                     "/VisualEffect/HueSaturationLightness/hue:2",
+                                     "/VisualEffect/HueSaturationLightness/saturation:2",
+                                     "/VisualEffect/HueSaturationLightness/lightness:2",
+                                     "/VisualEffect/ColorBalance/cyanRed:2",
+                                     "/VisualEffect/ColorBalance/magentaGreen:2",
+                                     "/VisualEffect/ColorBalance/yellowBlue:2",
+                                     "/VisualEffect/Levels/highlight:2",
+                                     "/VisualEffect/Levels/midtone:2",
+                                     "/VisualEffect/Levels/shadow:2",
+                                     "/VisualEffect/Gray/Enable:3",
+                                     "/VisualEffect/Inverse/Enable:3",
+                                     "/VisualEffect/Threshold/Enable:3",
+                                     "/VisualEffect/Mosaic/Enable:3",
+                                     "/VisualEffect/Halftone/Enable:3",
+                                     "/VisualEffect/3DGrid/Enable:3",
+                                     "/VisualEffect/Noisify/Enable:3",
+                                     "/VisualEffect/HorzBlinds/Enable:3",
+                                     "/VisualEffect/VertBlinds/Enable:3",
+                                     "/VisualEffect/Threshold/level:2",
+                                     "/VisualEffect/Mosaic/block:2",
+                                     "/VisualEffect/3DGrid/size:2",
+                                     "/VisualEffect/3DGrid/depth:2",
+                                     "/VisualEffect/Noisify/level:2",
+                                     "/VisualEffect/HorzBlinds/width:2",
+                                     "/VisualEffect/VertBlinds/width:2",
+                                     "/VisualEffect/HorzBlinds/opacity:2",
+                                     "/VisualEffect/VertBlinds/opacity:2",
+                                     "/VisualEffect/HorzBlinds/blind:3",
+                                     "/VisualEffect/VertBlinds/blind:3"};
+const char* const kVideo[] = {"/Id:1",
+                              "/Source/File:1",
+                              "/Source/Duration:4",
+                              "/Source/Video/Index:2",
+                              "/Source/Video/Size/Width:3",
+                              "/Source/Video/Size/Height:3",
+                              "/Source/Video/FrameRate:5",
+                              "/Source/Audio/Contained:3",
+                              "/Source/Audio/Index:2",
+                              "/Source/Audio/SampleRate:3",
+                              "/Time/Trim/Start:4",
+                              "/Time/Trim/End:4",
+                              "/Time/Render/Start:4",
+                              "/Time/Render/Duration:4",
+                              "/AuralEffect/Mute:3",
+                              "/AuralEffect/FadeIn/Enable:3",
+                              "/AuralEffect/FadeIn/Length:3",
+                              "/AuralEffect/FadeOut/Enable:3",
+                              "/AuralEffect/FadeOut/Length:3",
+                              "/AuralEffect/Volume:2"};
+const char* const kPicture[] = {"/Id:1",
+                                "/Source/File:1",
+                                "/Source/Picture/Size/Width:3",
+                                "/Source/Picture/Size/Height:3",
+                                "/Time/Render/Start:4",
+                                "/Time/Render/Duration:4",
                                 "/Motion/Style:3"};
-const char* const kTransition[] = {"/Id:1", "/Transition/Action:1", "/Time/Render/Start:4", "/Time/Render/Duration:4"};
-const char* const kText[] = {
-    "/Id:1", "/Time/Render/Start:4", "/Time/Render/Duration:4", "/Text/Caption:1", "/Text/HAlign:1",
-    "/Text/VAlign:1", "/Font/Name:1", "/Font/Size:3", "/Font/Bold:3", "/Font/Italic:3", "/Font/Underline:3",
-    "/Layout/Left:5", "/Layout/Top:5", "/Layout/Width:5", "/Layout/Height:5", "/Foreground/Face:1",
-    "/Foreground/Color:3", "/Foreground/Texture:1", "/Foreground/Opacity:3", "/Foreground/Halation/Enable:3",
-    "/Foreground/Halation/Color:3", "/Foreground/Halation/Size:3", "/Shadow/Enable:3", "/Shadow/Color:3",
-    "/Shadow/OffsetX:5", "/Shadow/OffsetY:5", "/Shadow/Transparency:3", "/Background/Enable:3",
-    "/Background/Color:3", "/Background/Transparency:3"};
-const char* const kAudio[] = {
-    "/Id:1", "/Source/File:1", "/Source/Duration:4", "/Source/Audio/Index:2", "/Source/Audio/SampleRate:3",
-    "/Time/Trim/Start:4", "/Time/Trim/End:4", "/Time/Render/Start:4", "/Time/Render/Duration:4",
-    "/AuralEffect/FadeIn/Enable:3", "/AuralEffect/FadeIn/Length:3", "/AuralEffect/FadeOut/Enable:3",
-    "/AuralEffect/FadeOut/Length:3", "/AuralEffect/Volume:2"};
+const char* const kTransition[] = {"/Id:1", "/Transition/Action:1", "/Time/Render/Start:4",
+                                   "/Time/Render/Duration:4"};
+const char* const kText[] = {"/Id:1",
+                             "/Time/Render/Start:4",
+                             "/Time/Render/Duration:4",
+                             "/Text/Caption:1",
+                             "/Text/HAlign:1",
+                             "/Text/VAlign:1",
+                             "/Font/Name:1",
+                             "/Font/Size:3",
+                             "/Font/Bold:3",
+                             "/Font/Italic:3",
+                             "/Font/Underline:3",
+                             "/Layout/Left:5",
+                             "/Layout/Top:5",
+                             "/Layout/Width:5",
+                             "/Layout/Height:5",
+                             "/Foreground/Face:1",
+                             "/Foreground/Color:3",
+                             "/Foreground/Texture:1",
+                             "/Foreground/Opacity:3",
+                             "/Foreground/Halation/Enable:3",
+                             "/Foreground/Halation/Color:3",
+                             "/Foreground/Halation/Size:3",
+                             "/Shadow/Enable:3",
+                             "/Shadow/Color:3",
+                             "/Shadow/OffsetX:5",
+                             "/Shadow/OffsetY:5",
+                             "/Shadow/Transparency:3",
+                             "/Background/Enable:3",
+                             "/Background/Color:3",
+                             "/Background/Transparency:3"};
+const char* const kAudio[] = {"/Id:1",
+                              "/Source/File:1",
+                              "/Source/Duration:4",
+                              "/Source/Audio/Index:2",
+                              "/Source/Audio/SampleRate:3",
+                              "/Time/Trim/Start:4",
+                              "/Time/Trim/End:4",
+                              "/Time/Render/Start:4",
+                              "/Time/Render/Duration:4",
+                              "/AuralEffect/FadeIn/Enable:3",
+                              "/AuralEffect/FadeIn/Length:3",
+                              "/AuralEffect/FadeOut/Enable:3",
+                              "/AuralEffect/FadeOut/Length:3",
+                              "/AuralEffect/Volume:2"};
 
 template <size_t N>
 void expectPaths(IPtDPropertyInfoGroup* root, const char* const (&paths)[N], const char* kind) {
@@ -755,9 +867,12 @@ TEST(ShippedSchemas, DeclareEveryPathWithItsType) {
         bool writable;
     };
     const Case cases[] = {
-        {v->GetPropertyBag(), u"/Time/Trim/Start", true},     {v->GetPropertyBag(), u"/Id", false},
-        {v->GetPropertyBag(), u"/Source/File", false},        {v->GetPropertyBag(), u"/VisualEffect/Levels/midtone", true},
-        {pic->GetPropertyBag(), u"/Time/Render/Duration", true}, {pic->GetPropertyBag(), u"/Crop/Left", true},
+        {v->GetPropertyBag(), u"/Time/Trim/Start", true},
+        {v->GetPropertyBag(), u"/Id", false},
+        {v->GetPropertyBag(), u"/Source/File", false},
+        {v->GetPropertyBag(), u"/VisualEffect/Levels/midtone", true},
+        {pic->GetPropertyBag(), u"/Time/Render/Duration", true},
+        {pic->GetPropertyBag(), u"/Crop/Left", true},
         {transOf(v)->GetPropertyBag(), u"/Time/Render/Duration", true},
         {transOf(v)->GetPropertyBag(), u"/Transition/Action", true},
     };

@@ -13,6 +13,7 @@ using pt::Variant;
 using pt::editing::Interpolation;
 using pt::editing::NodeType;
 using pt::editing::PropertyValue;
+using pt::engine::addTime;
 using pt::settings::Key;
 
 namespace pt::engine {
@@ -86,19 +87,21 @@ HRESULT setSourceProperties(IAMTimelineObj* source, const void* clip, const Medi
 
 void CPtDESBuilder::ClampToWindow(int64_t& start, int64_t& stop, int64_t* mediaStart,
                                   int64_t* mediaStop) const {
+    using pt::engine::addTime;
+    using pt::engine::subTime;
     const bool media = mediaStart && mediaStop;
     if (start < m_windowStart) {
         if (media)
-            *mediaStart += m_windowStart - start;
+            *mediaStart = addTime(*mediaStart, subTime(m_windowStart, start));
         start = m_windowStart;
     }
     if (stop > m_windowStop) {
         if (media)
-            *mediaStop -= stop - m_windowStop;
+            *mediaStop = subTime(*mediaStop, subTime(stop, m_windowStop));
         stop = m_windowStop;
     }
-    start -= m_windowStart;
-    stop -= m_windowStart;
+    start = subTime(start, m_windowStart);
+    stop = subTime(stop, m_windowStart);
 }
 
 HRESULT CPtDESBuilder::MakeGroup(IAMTimeline* timeline, bool video, const MediaFormat* format,
@@ -179,7 +182,7 @@ HRESULT CPtDESBuilder::AddVideoSource(IAMTimeline* timeline, IAMTimelineObj* tra
     if (singleClip)
         hr = PlaceSource(source.get(), src.get(), 0, t.sourceDuration, 0, t.sourceDuration, false);
     else
-        hr = PlaceSource(source.get(), src.get(), t.renderStart, t.renderStart + t.renderDuration,
+        hr = PlaceSource(source.get(), src.get(), t.renderStart, addTime(t.renderStart, t.renderDuration),
                          t.trimStart, t.trimEnd, true);
     hr = src->SetDefaultFPS(clip.settings->number(Key::VideoFrameRate));
     hr = setSourceProperties(source.get(), clip.clip, format, singleClip ? 1 : 0);
@@ -201,7 +204,7 @@ HRESULT CPtDESBuilder::AddPictureSource(IAMTimeline* timeline, IAMTimelineObj* t
     if (singleClip)
         hr = PlaceSource(source.get(), src.get(), 0, d, 0, d, false);
     else
-        hr = PlaceSource(source.get(), src.get(), t.renderStart, t.renderStart + d, 0, d, true);
+        hr = PlaceSource(source.get(), src.get(), t.renderStart, addTime(t.renderStart, d), 0, d, true);
     hr = src->SetDefaultFPS(format->frameRate1000 / 1000.0);
     hr = setSourceProperties(source.get(), clip.clip, format, -1);
     return addToTrack(track, source.get());
@@ -218,7 +221,7 @@ HRESULT CPtDESBuilder::AddPictureFile(IAMTimeline* timeline, IAMTimelineObj* tra
         return hr;
     hr = src->SetMediaName(path);
     int64_t start = timing.renderStart;
-    int64_t stop = start + timing.renderDuration;
+    int64_t stop = addTime(start, timing.renderDuration);
     ClampToWindow(start, stop);
     hr = source->SetStartStop(start, stop);
     hr = src->SetDefaultFPS(0);
@@ -238,7 +241,7 @@ HRESULT CPtDESBuilder::AddTransition(IAMTimeline* timeline, IAMTimelineObj* trac
     const auto clsid = pt::parseGuid(std::u16string_view(action));
     hr = node->SetSubObjectGUID(clsid.value_or(GUID_NULL));
     int64_t start = timing.renderStart;
-    int64_t stop = start + timing.renderDuration;
+    int64_t stop = addTime(start, timing.renderDuration);
     ClampToWindow(start, stop);
     hr = node->SetStartStop(start, stop);
     if (!params.empty()) {
@@ -291,7 +294,7 @@ HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, co
         hr = PlaceSource(source.get(), src.get(), 0, t.sourceDuration, 0, t.sourceDuration, false);
         effectLength = t.sourceDuration;
     } else {
-        hr = PlaceSource(source.get(), src.get(), t.renderStart, t.renderStart + t.renderDuration,
+        hr = PlaceSource(source.get(), src.get(), t.renderStart, addTime(t.renderStart, t.renderDuration),
                          t.trimStart, t.trimEnd, true);
         effectLength = t.renderDuration;
     }
@@ -390,7 +393,7 @@ HRESULT CPtDESBuilder::AddTextSource(IAMTimeline* timeline, IAMTimelineObj* trac
     if (FAILED(hr))
         return hr;
     hr = source->SetSubObjectGUID(CLSID_TavoTextSource);
-    hr = PlaceSource(source.get(), src.get(), t.renderStart, t.renderStart + t.renderDuration, 0,
+    hr = PlaceSource(source.get(), src.get(), t.renderStart, addTime(t.renderStart, t.renderDuration), 0,
                      t.renderDuration, true);
     hr = setSourceProperties(source.get(), clip.clip, format, -1);
     return addToTrack(track, source.get());
@@ -406,7 +409,7 @@ HRESULT CPtDESBuilder::AddTextKey(IAMTimeline* timeline, IAMTimelineObj* track, 
     if (FAILED(hr))
         return hr;
     hr = node->SetSubObjectGUID(pt::editing::CLSID_DxtKey);
-    hr = node->SetStartStop(start, start + length);
+    hr = node->SetStartStop(start, addTime(start, length));
     if (ComPtr<IPropertySetter> setter = pt::editing::createPropertySetter()) {
         addSingle(setter.get(), u"KeyType", Variant::fromInt(3)); // alpha key
         hr = node->SetPropertySetter(setter.get());

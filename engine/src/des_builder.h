@@ -115,6 +115,17 @@ private:
 
 namespace pt::engine {
 
+// a + b and a − b on the timeline's 64-bit times, held at the limits instead of overflowing (a
+// damaged project may hold any value; it must not make the arithmetic undefined).
+constexpr int64_t addTime(int64_t a, int64_t b) {
+    int64_t r = 0;
+    return __builtin_add_overflow(a, b, &r) ? (b > 0 ? INT64_MAX : INT64_MIN) : r;
+}
+constexpr int64_t subTime(int64_t a, int64_t b) {
+    int64_t r = 0;
+    return __builtin_sub_overflow(a, b, &r) ? (b < 0 ? INT64_MAX : INT64_MIN) : r;
+}
+
 // The media types of the two groups, from the output format record.
 MediaType videoGroupType(const MediaFormat& format);
 MediaType audioGroupType(const MediaFormat& format);

@@ -32,6 +32,13 @@ std::string hex(HRESULT hr) {
     return buf;
 }
 
+// A time on the timeline as seconds with one decimal, e.g. "12.5 s".
+std::string secondsText(int64_t time) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%.1f s", double(time) / 1e7);
+    return buf;
+}
+
 // Why writing `path` may have failed, as far as the file system tells; empty when nothing shows.
 std::string diagnoseOutput(const std::u16string& path) {
     const fs::path target(pt::toUtf8(path));
@@ -148,7 +155,6 @@ HRESULT CPtDESPlayer::startGraph() {
     m_graph->setTimeFormat(TIME_FORMAT_MEDIA_TIME);
     m_notify = std::make_unique<QObject>();
     m_graph->setNotifyReceiver(m_notify.get(), [this] { onGraphEvents(); });
-    m_sourceErrorsSeen = pt::editing::sourceErrorLog().size();
     return S_OK;
 }
 
@@ -199,7 +205,7 @@ HRESULT CPtDESPlayer::buildTimeline(const PtBuildSource& s, bool preview) {
     default:
         return E_FAIL;
     }
-    CPtDESBuilder builder(m_start, m_start + m_length);
+    CPtDESBuilder builder(m_start, pt::engine::addTime(m_start, m_length));
     const int32_t flag = preview ? 1 : 0;
     HRESULT hr = E_FAIL;
     switch (s.kind) {
@@ -251,10 +257,12 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
     clearError();
     if (!project)
         return E_POINTER;
-    // A media file that went missing since it was added fails here, by name, before anything runs.
-    std::string missing;
-    if (!pt::engine::checkProjectMedia(project, &missing)) {
-        setError(E_FAIL, missing);
+    // A project out of bounds, or a media file that went missing since it was added, fails here,
+    // by name, before anything runs.
+    std::string problem;
+    if (!pt::engine::checkProjectLimits(project, &problem) ||
+        !pt::engine::checkProjectMedia(project, &problem)) {
+        setError(E_FAIL, problem);
         return E_FAIL;
     }
     if (project->GetRenderDuration() <= 0) {
@@ -411,16 +419,18 @@ void CPtDESPlayer::onGraphEvents() {
             break;
         }
         case EC_EDIT_SOURCE_ERROR: {
-            const auto log = pt::editing::sourceErrorLog();
-            std::string why = m_sourceErrorsSeen < log.size() ? log[m_sourceErrorsSeen] : std::string();
-            m_sourceErrorsSeen = log.size();
-            if (why.empty())
-                why = "a clip at " + std::to_string(double(event.param2) / 1e7) + " s cannot be played";
+            // The render engine keeps its own log line (class ids, codes); the message says
+            // which file failed and, when the source told why, what is wrong with it in words.
+            const HRESULT code = HRESULT(event.param1);
+            const char* words = mediaFailureText(code);
+            const std::string reason = words ? words : "it could not be opened or decoded";
+            const std::string at = secondsText(event.param2 + m_start);
             const std::string file =
                 m_project ? fileStartingAt(m_project, m_start, event.param2) : m_clipFile;
-            if (!file.empty())
-                why = "'" + file + "' cannot be played: " + why;
-            setError(HRESULT(event.param1), why);
+            const std::string why = file.empty()
+                                        ? "the clip at " + at + " cannot be played: " + reason
+                                        : "'" + file + "' (at " + at + ") cannot be played: " + reason;
+            setError(code, why);
             break;
         }
         default:

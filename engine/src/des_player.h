@@ -141,7 +141,6 @@ private:
     std::vector<std::shared_ptr<const void>> m_frozen; // the sources' clips
     std::unique_ptr<pt::settings::ClipFollower> m_follow; // a clip preview's clip
     std::string m_clipFile;
-    size_t m_sourceErrorsSeen = 0;
 
     HRESULT m_error = S_OK;
     std::u16string m_errorText;

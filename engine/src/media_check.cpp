@@ -25,7 +25,10 @@ std::string unreadable(const std::string& path) {
         return "is missing";
     if (fs::is_directory(status))
         return "is a folder, not a file";
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // A pipe, device or socket would block the export (or never end): only regular files are media.
+    if (!fs::is_regular_file(status))
+        return "is not a regular file (a pipe, device or socket cannot be read as media)";
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0)
         return std::string("cannot be read: ") + std::strerror(errno);
     ::close(fd);
@@ -72,10 +75,129 @@ bool forEachMediaClip(ITavoProject* project,
     return true;
 }
 
+namespace {
+
+std::string hours(int64_t time) {
+    return std::to_string(time / (3600LL * 10'000'000)) + " hours";
+}
+
+// Empty when the clip's times are sane, else what is wrong with them.
+std::string badTimes(const pt::settings::ClipSettings& clip) {
+    const pt::settings::Timing t = clip.timing();
+    const struct {
+        const char* what;
+        int64_t value;
+    } values[] = {{"starts at", t.renderStart},
+                  {"lasts", t.renderDuration},
+                  {"is trimmed from", t.trimStart},
+                  {"is trimmed to", t.trimEnd},
+                  {"has a source of", t.sourceDuration}};
+    for (const auto& v : values) {
+        if (v.value < 0)
+            return std::string(v.what) + " a negative time";
+        if (v.value > kMaxProjectTime)
+            return std::string(v.what) + " " + hours(v.value) + "; a movie may last at most 24 hours";
+    }
+    if (t.renderStart + t.renderDuration > kMaxProjectTime)
+        return "ends after 24 hours; a movie may last at most 24 hours";
+    return {};
+}
+
+template <class Group, class Track, class Clip, class Read>
+bool checkTracks(Group* group, const char* kind, Read read, std::string* why, int32_t* clipsOnLaterTracks,
+                 int32_t* clipsOnFirstTrack) {
+    if (!group || FAILED(group->ResetTrackEnum()))
+        return true;
+    Track* track = nullptr;
+    for (int32_t level = 0; group->NextTrack(&track) == S_OK && track; ++level) {
+        const int32_t count = track->GetClipCount();
+        if (clipsOnFirstTrack && level == 0)
+            *clipsOnFirstTrack = count;
+        if (clipsOnLaterTracks && level > 0)
+            *clipsOnLaterTracks += count;
+        for (int32_t i = 0; i < count; ++i) {
+            Clip* clip = nullptr;
+            if (FAILED(track->GetClipAt(i, &clip)) || !clip)
+                continue;
+            const pt::settings::SettingsPtr settings = read(clip);
+            std::string problem = badTimes(*settings);
+            if (problem.empty() && settings->kind() == pt::settings::Kind::Text &&
+                settings->text(pt::settings::Key::Caption).size() > pt::settings::kMaxCaptionLength)
+                problem = "is " + std::to_string(settings->text(pt::settings::Key::Caption).size()) +
+                          " characters long; a caption may have at most " +
+                          std::to_string(pt::settings::kMaxCaptionLength);
+            if (!problem.empty()) {
+                if (why)
+                    *why = std::string(kind) + " " + std::to_string(i + 1) + " of track " +
+                           std::to_string(level + 1) + " " + problem;
+                return false;
+            }
+        }
+    }
+    return true;
+}
+
+} // namespace
+
+bool checkProjectLimits(ITavoProject* project, std::string* why) {
+    if (!project)
+        return true;
+    ITavoVideoGroup* video = nullptr;
+    ITavoTextGroup* text = nullptr;
+    ITavoAudioGroup* audio = nullptr;
+    project->GetVideoGroup(&video);
+    project->GetTextGroup(&text);
+    project->GetAudioGroup(&audio);
+    int32_t laterVideo = 0, firstVideo = 0;
+    if (!checkTracks<ITavoVideoGroup, ITavoVideoTrack, ITavoVideoClip>(
+            video, "video clip", pt::settings::readVideoClip, why, &laterVideo, &firstVideo) ||
+        !checkTracks<ITavoTextGroup, ITavoTextTrack, ITavoTextClip>(
+            text, "caption", pt::settings::readTextClip, why, nullptr, nullptr) ||
+        !checkTracks<ITavoAudioGroup, ITavoAudioTrack, ITavoAudioClip>(
+            audio, "audio clip", pt::settings::readAudioClip, why, nullptr, nullptr))
+        return false;
+    if (firstVideo == 0 && laterVideo > 0) {
+        if (why)
+            *why = "the first video track is empty while another video track holds " +
+                   std::to_string(laterVideo) + " clips; a movie shows only the first video track";
+        return false;
+    }
+    if (project->GetRenderDuration() > kMaxProjectTime) {
+        if (why)
+            *why = "the project lasts " + hours(project->GetRenderDuration()) +
+                   "; a movie may last at most 24 hours";
+        return false;
+    }
+    return true;
+}
+
 bool checkProjectMedia(ITavoProject* project, std::string* why) {
-    return forEachMediaClip(project, [why](const pt::settings::ClipSettings& clip, const char* kind) {
-        return checkClip(clip, kind, why);
-    });
+    if (!forEachMediaClip(project, [why](const pt::settings::ClipSettings& clip, const char* kind) {
+            return checkClip(clip, kind, why);
+        }))
+        return false;
+    // Captions filled with a texture read its picture too.
+    ITavoTextGroup* text = nullptr;
+    if (!project || FAILED(project->GetTextGroup(&text)) || !text || FAILED(text->ResetTrackEnum()))
+        return true;
+    ITavoTextTrack* track = nullptr;
+    while (text->NextTrack(&track) == S_OK && track) {
+        for (int32_t i = 0; i < track->GetClipCount(); ++i) {
+            ITavoTextClip* clip = nullptr;
+            if (FAILED(track->GetClipAt(i, &clip)) || !clip)
+                continue;
+            const pt::settings::CaptionStyle style = pt::settings::readTextClip(clip)->caption();
+            if (!style.texture)
+                continue;
+            const std::string path = toUtf8(style.texturePath);
+            if (const std::string problem = unreadable(path); !problem.empty()) {
+                if (why)
+                    *why = "the caption texture '" + path + "' " + problem;
+                return false;
+            }
+        }
+    }
+    return true;
 }
 
 } // namespace pt::engine

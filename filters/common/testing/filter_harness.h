@@ -3,18 +3,17 @@
 // keeps a copy of every sample and logs segments, flushes and ends of stream.
 #pragma once
 
-#include <dlfcn.h>
-#include <gtest/gtest.h>
-
-#include <condition_variable>
-#include <cstring>
-#include <mutex>
-#include <string>
-#include <vector>
-
 #include "component/dispatch.h"
 #include "component/registry.h"
 #include "graph/graph.h"
+
+#include <condition_variable>
+#include <cstring>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+#include <mutex>
+#include <string>
+#include <vector>
 
 // fontconfig keeps a few allocations of its configuration unreachable at exit; that is the
 // library's own. Only read by the leak checker of sanitizer builds. (Define it once per program:
@@ -34,7 +33,8 @@ using namespace std::chrono_literals;
 inline const bool kEnginePinned =
     dlopen((std::string(PICTAVO_APP_DIR) + "/libFFEngine.so").c_str(), RTLD_NOW | RTLD_NODELETE) != nullptr;
 
-constexpr CLSID kClsidCapture = PT_GUID(0x6D1C0E55, 0x4B8B, 0x4E0A, 0x9B, 0x36, 0x0B, 0x7C, 0x61, 0x2F, 0x55, 0x01);
+constexpr CLSID kClsidCapture =
+    PT_GUID(0x6D1C0E55, 0x4B8B, 0x4E0A, 0x9B, 0x36, 0x0B, 0x7C, 0x61, 0x2F, 0x55, 0x01);
 
 struct Captured {
     pt::RefTime start = 0;
@@ -88,15 +88,18 @@ protected:
         push([&] { m_samples.push_back(std::move(c)); });
         return S_OK;
     }
-    void onEndOfStream(pt::RendererInputPin*) override { push([&] { m_log.push_back("eos"); }); }
+    void onEndOfStream(pt::RendererInputPin*) override {
+        push([&] { m_log.push_back("eos"); });
+    }
     void onNewSegment(pt::RendererInputPin*, pt::RefTime s, pt::RefTime e, double) override {
         push([&] { m_log.push_back("segment " + std::to_string(s) + " " + std::to_string(e)); });
     }
-    void onBeginFlush(pt::RendererInputPin*) override { push([&] { m_log.push_back("flush"); }); }
+    void onBeginFlush(pt::RendererInputPin*) override {
+        push([&] { m_log.push_back("flush"); });
+    }
 
 private:
-    template <class F>
-    void push(F f) {
+    template <class F> void push(F f) {
         {
             std::lock_guard lock(m_mutex);
             f();
@@ -122,7 +125,9 @@ inline pt::ComPtr<pt::IFilter> createFilter(const char* module, const CLSID& cls
 inline HRESULT put(pt::IFilter* filter, const char16_t* name, const pt::Variant& value) {
     return pt::putProperty(filter, name, value);
 }
-inline int64_t pointerValue(const void* p) { return static_cast<int64_t>(reinterpret_cast<intptr_t>(p)); }
+inline int64_t pointerValue(const void* p) {
+    return static_cast<int64_t>(reinterpret_cast<intptr_t>(p));
+}
 
 // A graph without a clock holding a source filter and a capture renderer, connected.
 struct GraphRun {
@@ -135,12 +140,18 @@ struct GraphRun {
         graph->addFilter(src, u"source");
         graph->addFilter(renderer.get(), u"capture");
     }
-    ~GraphRun() {
-        graph->stop();
-    }
+    ~GraphRun() { graph->stop(); }
     HRESULT connect() { return graph->renderStream(source, renderer.get()); }
     HRESULT seek(pt::RefTime start, pt::RefTime stop) {
         return graph->setPositions(&start, pt::kSeekAbsolute, &stop, pt::kSeekAbsolute);
+    }
+    // The failure code of the first EC_ERRORABORT queued so far (S_OK when none); reads the events.
+    HRESULT abortCode() {
+        pt::GraphEvent e;
+        while (graph->getEvent(&e, 0) == S_OK)
+            if (e.code == EC_ERRORABORT)
+                return HRESULT(e.param1);
+        return S_OK;
     }
     // Runs until the stream ends; the captured samples.
     std::vector<Captured> runToEnd() {

@@ -40,7 +40,11 @@ std::vector<uint8_t> CTavoTextStream::render(const pt::settings::ClipSettings& s
     if (w > 0 && h > 0) {
         pt::imaging::Bitmap bitmap =
             pt::imaging::Bitmap::wrap(frame.data(), w, h, w * 4, pt::imaging::PixelFormat::Bgra32);
-        pt::text::drawCaption(bitmap, settings.caption());
+        pt::settings::CaptionStyle style = settings.caption();
+        if (style.caption.size() > pt::settings::kMaxCaptionLength)
+            style.caption.resize(
+                pt::settings::kMaxCaptionLength); // exports refuse these; previews show the start
+        pt::text::drawCaption(bitmap, style);
     }
     return frame;
 }

@@ -3,6 +3,7 @@
 #include "codec/ff_time.h"
 #include "component/text.h"
 #include "data/project.h"
+#include "filters_common/filter_ids.h"
 #include "frame_geometry.h"
 #include "imaging/graphics.h"
 
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <unistd.h>
 
 namespace pt::video {
 
@@ -19,8 +21,30 @@ namespace {
 
 constexpr im::Color kOpaqueBlack = im::Color::fromArgb(255, 0, 0, 0);
 
+// How much earlier than its stated duration a video may end before it counts as cut short: streams
+// often end a few frames before the container says.
+constexpr RefTime kTruncationSlack = 5'000'000;
+
 uint32_t noiseSeedNow() {
     return static_cast<uint32_t>(std::time(nullptr));
+}
+
+// Lays a picture's transparent parts on opaque black: each colour weighed by its alpha, every alpha
+// made 255 (what drawing it over black gives). Pictures without transparency are left as they are.
+void flattenOnBlack(im::Bitmap& picture) {
+    const int32_t w = picture.width(), h = picture.height();
+    for (int32_t y = 0; y < h; ++y) {
+        uint8_t* p = picture.bits() + size_t(y) * size_t(picture.stride());
+        for (int32_t x = 0; x < w; ++x, p += 4) {
+            const uint32_t a = p[3];
+            if (a == 255)
+                continue;
+            p[0] = uint8_t((p[0] * a + 127) / 255);
+            p[1] = uint8_t((p[1] * a + 127) / 255);
+            p[2] = uint8_t((p[2] * a + 127) / 255);
+            p[3] = 255;
+        }
+    }
 }
 
 im::RectF toRectF(const FrameRect& r) {
@@ -134,6 +158,7 @@ void CPtImageDecoder::load() {
     if (m_loaded)
         return;
     m_loaded = true;
+    m_failure = S_OK;
     // Every view of the pan-and-zoom motion shows at least 87.5 % of the cropped picture, so the
     // closest one is drawn 1:1 from a picture of the output size divided by 0.875: anything larger
     // is brought down to that once, and every frame then draws from a picture that fits the
@@ -152,12 +177,18 @@ void CPtImageDecoder::load() {
         if (swapsSides(rotateFlipOf(m_effects)))
             std::swap(minW, minH); // the crop is measured on the picture after its quarter turn
     }
-    // A picture that cannot be loaded leaves the producer without a picture: black frames.
+    // A picture that cannot be loaded fails the stream with the reason, so the clip is reported
+    // rather than silently shown as black frames.
     im::Bitmap working;
     if (!m_hasFile || FAILED(im::Bitmap::loadAtLeast(std::u16string_view(m_file), minW, minH, working)) ||
-        working.isNull())
+        working.isNull()) {
+        const std::string path = pt::toUtf8(m_file);
+        m_failure =
+            !m_hasFile || ::access(path.c_str(), R_OK) != 0 ? PT_E_MEDIA_UNREADABLE : PT_E_MEDIA_UNDECODABLE;
         return;
+    }
     applyVisualEffects(working, m_effects, noiseSeedNow());
+    flattenOnBlack(working);
     working.rotateFlip(im::RotateFlip::Rotate180FlipX); // rows bottom-up from here on
 
     // The crop is measured on the picture as it is now, so that a quarter turn (which swaps width
@@ -165,9 +196,13 @@ void CPtImageDecoder::load() {
     const CropFractions crop = m_crop;
     int32_t cropW = 0, cropH = 0;
     croppedSize(crop, working.width(), working.height(), &cropW, &cropH);
+    if (cropW <= 0 || cropH <= 0) {
+        m_failure = PT_E_MEDIA_EMPTY_CROP;
+        return;
+    }
     if (cropW == working.width() && cropH == working.height()) {
         m_cropped = std::move(working); // nothing cut off
-    } else if (cropW > 0 && cropH > 0) {
+    } else {
         m_cropped = im::Bitmap(cropW, cropH);
         im::Graphics g(m_cropped);
         g.clear(kOpaqueBlack);
@@ -216,6 +251,8 @@ HRESULT CPtImageDecoder::fill(Sample* sample) {
     if (const pt::settings::SettingsPtr newer = newerSnapshot())
         apply(*newer);
     load();
+    if (FAILED(m_failure))
+        return m_failure;
     im::Bitmap frame = im::Bitmap::wrap(bits, w, h, w * 4, im::PixelFormat::Bgra32);
     im::Graphics g(frame);
     // The cropped picture is opaque and the view is stretched over the whole frame, so drawing it
@@ -322,8 +359,15 @@ HRESULT CPtVideoDecoder::fill(Sample* sample) {
     const int n = m_decoder->ReadFrame(&data, nullptr, nullptr);
     if (n < 0)
         return E_FAIL;
-    if (n == 0 || !data)
+    if (n == 0 || !data) {
+        // The file ended. When it says how long its video is and ends well before that (and
+        // before the clip's part of it), it was cut short: say so instead of ending quietly, which
+        // would leave the movie on the last frame.
+        const RefTime expected = std::min(stopLimit(), m_stream.currentStop() - m_stream.currentStart());
+        if (m_duration > 0 && expected - m_nextStart > kTruncationSlack + sourceFrameTime())
+            return PT_E_MEDIA_TRUNCATED;
         return S_FALSE;
+    }
     const RefTime start = m_nextStart;
     const RefTime end = start + sourceFrameTime();
     if (end > stopLimit() || end > m_stream.currentStop() - m_stream.currentStart())

@@ -103,9 +103,10 @@ public:
     void stopChanged() override {}
     void rateChanged() override {}
 
-    // The cropped picture the frames are cut from (rows bottom-up), decoded first when it has not
-    // been yet; null when the file did not load. The streaming thread's (or, before streaming, the
-    // owner's).
+    // The cropped picture the frames are cut from (rows bottom-up, opaque: transparent parts lie on
+    // black), decoded first when it has not been yet; null when the file did not load or the crop
+    // leaves nothing (fill then fails with PT_E_MEDIA_UNREADABLE, _UNDECODABLE or _EMPTY_CROP).
+    // The streaming thread's (or, before streaming, the owner's).
     const pt::imaging::Bitmap& cropped();
 
 private:
@@ -117,6 +118,7 @@ private:
     const IFrameStream& m_stream;
     bool m_opened = false;
     bool m_loaded = false;
+    HRESULT m_failure = S_OK; // why the picture could not be prepared (the stream fails with it)
     bool m_hasFile = false;
     std::u16string m_file;
     CropFractions m_crop{};

@@ -12,6 +12,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <gtest/gtest.h>
 
 using namespace filtertest;
@@ -303,7 +304,7 @@ TEST(VideoSource, WildCropsAndQuarterTurnsStayInsideThePicture) {
     // Fractions outside 0…1 are clamped; a quarter turn swaps the sides the crop is measured on.
     // Under the address sanitizer a read past any buffer fails this test.
     const auto file = quadrants(64, 32);
-    const double crops[][4] = {{-1, 0.5, 3, 2}, {0.9, 0.9, 0.5, 0.5}, {0.5, -0.25, 0.5, 1.5}, {1, 1, 1, 1}};
+    const double crops[][4] = {{-1, 0.5, 3, 2}, {0.9, 0.9, 0.5, 0.5}, {0.5, -0.25, 0.5, 1.5}};
     for (uint32_t degree : {90u, 270u}) {
         for (const auto& c : crops) {
             FakeVideoClip clip = pictureClip(file);
@@ -329,15 +330,60 @@ TEST(VideoSource, WildCropsAndQuarterTurnsStayInsideThePicture) {
     EXPECT_TRUE(near(topDownPixel(frames[0].data, 32, 24, 30, 22), kGreen));
 }
 
-TEST(VideoSource, APictureThatDoesNotLoadGivesBlackFrames) {
-    FakeVideoClip clip = pictureClip(u"/nonexistent/picture.png");
-    VideoRun v(&clip, format(16, 12));
-    v.run->seek(0, 400'000);
+// A picture that cannot be shown is never passed off as black frames: the stream fails with the
+// reason, which the engine turns into a message naming the clip's file.
+TEST(VideoSource, APictureThatCannotBeShownFailsTheStreamWithTheReason) {
+    const std::string dir = testFolder();
+    {
+        std::ofstream(dir + "/empty.png");
+        std::ofstream(dir + "/text.jpg") << "not a picture\n";
+    }
+    const auto u16 = [](const std::string& s) { return std::u16string(s.begin(), s.end()); };
+    struct Case {
+        const char* what;
+        std::u16string file;
+        double cropWidth;
+        HRESULT code;
+    } cases[] = {
+        {"missing file", u"/nonexistent/picture.png", 1.0, PT_E_MEDIA_UNREADABLE},
+        {"empty file", u16(dir + "/empty.png"), 1.0, PT_E_MEDIA_UNDECODABLE},
+        {"text named as a picture", u16(dir + "/text.jpg"), 1.0, PT_E_MEDIA_UNDECODABLE},
+        {"crop of width 0", quadrants(), 0.0, PT_E_MEDIA_EMPTY_CROP},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        FakeVideoClip clip = pictureClip(c.file);
+        clip.bag.set(u"/Crop/Width", c.cropWidth);
+        VideoRun v(&clip, format(16, 12));
+        v.run->seek(0, 400'000);
+        EXPECT_TRUE(v.run->runToEnd().empty());
+        EXPECT_EQ(v.run->abortCode(), c.code);
+    }
+}
+
+// A picture's transparent parts lie on black: clear pixels become black and half-clear ones half
+// as bright, and every frame is opaque.
+TEST(VideoSource, TransparentPartsOfAPictureLieOnBlack) {
+    im::Bitmap b(32, 24);
+    for (int y = 0; y < 24; ++y)
+        for (int x = 0; x < 32; ++x) {
+            uint8_t* p = b.bits() + size_t(y) * size_t(b.stride()) + size_t(x) * 4;
+            p[0] = p[1] = p[2] = 255;
+            p[3] = x < 16 ? 0 : 128; // clear white on the left, half-clear white on the right
+        }
+    const std::string path = testFolder() + "/clear.png";
+    ASSERT_EQ(b.save(std::string_view(path), "image/png"), S_OK);
+    FakeVideoClip clip = pictureClip(std::u16string(path.begin(), path.end()));
+    VideoRun v(&clip, format(32, 24));
+    v.run->seek(0, 0);
     const auto frames = v.run->runToEnd();
-    ASSERT_EQ(frames.size(), 2u);
-    for (size_t i = 0; i < frames[0].data.size(); i += 4)
-        ASSERT_TRUE(frames[0].data[i] == 0 && frames[0].data[i + 1] == 0 && frames[0].data[i + 2] == 0 &&
-                    frames[0].data[i + 3] == 255);
+    ASSERT_EQ(frames.size(), 1u);
+    const uint8_t* left = topDownPixel(frames[0].data, 32, 24, 4, 12);
+    const uint8_t* right = topDownPixel(frames[0].data, 32, 24, 27, 12);
+    EXPECT_LT(left[0] + left[1] + left[2], 15) << "clear part";
+    EXPECT_NEAR(right[1], 128, 12) << "half-clear part";
+    EXPECT_EQ(left[3], 255);
+    EXPECT_EQ(right[3], 255);
 }
 
 TEST(VideoSource, ASeekRestartsTheFramesAtZero) {

@@ -81,6 +81,10 @@ struct VisualEffects {
     friend bool operator==(const VisualEffects&, const VisualEffects&) = default;
 };
 
+// The longest caption that is laid out, in UTF-16 units: a longer one takes minutes and gigabytes
+// (exports refuse it; a preview shows its beginning).
+constexpr size_t kMaxCaptionLength = 10'000;
+
 // A caption's text and look (a text clip).
 struct CaptionStyle {
     std::u16string caption;

@@ -1,202 +1,14 @@
 // pictavo-render run as a process, the way a person or a script runs it: a slideshow exported and
 // checked with ffprobe, the saved project exported again through a profile, the one-line errors
 // and their exit codes, and Ctrl-C leaving nothing behind. Fixtures are made here with ffmpeg.
-#include <algorithm>
-#include <chrono>
-#include <cstdlib>
-#include <csignal>
-#include <filesystem>
+#include "cli_process.h"
+
 #include <fstream>
-#include <map>
-#include <optional>
-#include <sstream>
-#include <string>
 #include <thread>
-#include <vector>
-
-#include <fcntl.h>
-#include <poll.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
-extern char** environ;
-
-namespace fs = std::filesystem;
 
 namespace {
 
-const std::string kRender = PICTAVO_APP_DIR "/pictavo-render";
-
-fs::path scratch(const std::string& name) {
-    const fs::path dir = fs::path(PICTAVO_TEST_DIR) / "render-cli" / name;
-    fs::remove_all(dir);
-    fs::create_directories(dir);
-    return dir;
-}
-
-// A child process with its standard output and error read through pipes.
-class Child {
-public:
-    explicit Child(const std::vector<std::string>& args) {
-        int out[2], err[2];
-        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
-            return;
-        posix_spawn_file_actions_t actions;
-        posix_spawn_file_actions_init(&actions);
-        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        posix_spawn_file_actions_adddup2(&actions, err[1], 2);
-        posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-        std::vector<char*> argv;
-        for (const std::string& a : args)
-            argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        if (posix_spawnp(&m_pid, argv[0], &actions, nullptr, argv.data(), environ) != 0)
-            m_pid = -1;
-        posix_spawn_file_actions_destroy(&actions);
-        ::close(out[1]);
-        ::close(err[1]);
-        m_out = out[0];
-        m_err = err[0];
-    }
-    ~Child() {
-        if (m_pid > 0 && !m_status) {
-            ::kill(m_pid, SIGKILL);
-            wait();
-        }
-        if (m_out >= 0)
-            ::close(m_out);
-        if (m_err >= 0)
-            ::close(m_err);
-    }
-    pid_t pid() const { return m_pid; }
-    const std::string& out() const { return m_outText; }
-    const std::string& err() const { return m_errText; }
-
-    // Reads until the error text contains needle, the child ends or the time is up.
-    bool waitForError(const std::string& needle, std::chrono::seconds limit) {
-        const auto deadline = std::chrono::steady_clock::now() + limit;
-        while (m_errText.find(needle) == std::string::npos) {
-            if (std::chrono::steady_clock::now() > deadline || !pump(200))
-                return m_errText.find(needle) != std::string::npos;
-        }
-        return true;
-    }
-
-    // Reads everything and returns the exit code (128 + n for a signal n).
-    int wait() {
-        while (pump(1000)) {
-        }
-        if (!m_status) {
-            int status = 0;
-            ::waitpid(m_pid, &status, 0);
-            m_status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        }
-        return *m_status;
-    }
-
-private:
-    // One round of reading; false once both pipes are closed.
-    bool pump(int timeoutMs) {
-        pollfd fds[2] = {{m_out, POLLIN, 0}, {m_err, POLLIN, 0}};
-        if (m_out < 0 && m_err < 0)
-            return false;
-        if (::poll(fds, 2, timeoutMs) <= 0)
-            return true;
-        for (auto [fd, text] : {std::pair{&m_out, &m_outText}, std::pair{&m_err, &m_errText}}) {
-            if (*fd < 0)
-                continue;
-            const int index = fd == &m_out ? 0 : 1;
-            if (!(fds[index].revents & (POLLIN | POLLHUP)))
-                continue;
-            char buffer[4096];
-            const ssize_t n = ::read(*fd, buffer, sizeof buffer);
-            if (n > 0) {
-                text->append(buffer, static_cast<size_t>(n));
-            } else {
-                ::close(*fd);
-                *fd = -1;
-            }
-        }
-        return m_out >= 0 || m_err >= 0;
-    }
-
-    pid_t m_pid = -1;
-    int m_out = -1, m_err = -1;
-    std::string m_outText, m_errText;
-    std::optional<int> m_status;
-};
-
-struct Outcome {
-    int code;
-    std::string out, err;
-};
-
-Outcome run(const std::vector<std::string>& args) {
-    Child child(args);
-    const int code = child.wait();
-    return {code, child.out(), child.err()};
-}
-
-Outcome render(std::vector<std::string> args) {
-    args.insert(args.begin(), kRender);
-    return run(args);
-}
-
-void ffmpeg(const std::vector<std::string>& args) {
-    std::vector<std::string> all = {"ffmpeg", "-hide_banner", "-loglevel", "error", "-y"};
-    all.insert(all.end(), args.begin(), args.end());
-    const Outcome r = run(all);
-    ASSERT_EQ(r.code, 0) << r.err;
-}
-
-using Probe = std::map<std::string, std::string>;
-std::string field(const Probe& p, const std::string& key) {
-    const auto it = p.find(key);
-    return it == p.end() ? "<missing " + key + ">" : it->second;
-}
-double number(const Probe& p, const std::string& key) { return std::atof(field(p, key).c_str()); }
-
-// "key=value" lines of ffprobe, stream by stream ("0.codec_name") and for the container.
-Probe probe(const fs::path& file) {
-    const Outcome r = run({"ffprobe", "-v", "error", "-count_frames", "-show_entries",
-                       "stream=codec_type,codec_name,width,height,nb_read_frames,sample_rate,channels:format=format_name,"
-                       "duration",
-                       "-of", "flat", file.string()});
-    std::map<std::string, std::string> values;
-    std::istringstream lines(r.out);
-    for (std::string line; std::getline(lines, line);) {
-        const size_t eq = line.find('=');
-        if (eq == std::string::npos)
-            continue;
-        std::string key = line.substr(0, eq), value = line.substr(eq + 1);
-        if (key.starts_with("streams.stream."))
-            key = key.substr(15);
-        else if (key.starts_with("format."))
-            key = "format." + key.substr(7);
-        if (value.size() >= 2 && value.front() == '"')
-            value = value.substr(1, value.size() - 2);
-        values[key] = value;
-    }
-    return values;
-}
-
-// Files of a folder, names only, sorted.
-std::vector<std::string> listing(const fs::path& dir) {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir))
-        names.push_back(e.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
-void expectOneLine(const Outcome& r, const std::string& part) {
-    EXPECT_NE(r.err.find(part), std::string::npos) << "stderr: " << r.err;
-    EXPECT_EQ(std::count(r.err.begin(), r.err.end(), '\n'), 1) << "one line: " << r.err;
-    EXPECT_EQ(r.err.rfind("pictavo-render: ", 0), 0u) << r.err;
-}
+using namespace clitest;
 
 // Two 5-second pictures and a 4-second clip with sound (starting at 0, 3 and 6 seconds: a
 // 10-second show), and 3 seconds of music; exported once as a slideshow at 320 x 240 with the
@@ -209,14 +21,15 @@ protected:
         fs::create_directory(*media);
         ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=640x480", "-frames:v", "1", (*media / "a.png").string()});
         ffmpeg({"-f", "lavfi", "-i", "mandelbrot=s=480x640", "-frames:v", "1", (*media / "b.jpg").string()});
-        ffmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=4", "-f", "lavfi", "-i", "sine=f=440:d=4", "-c:v",
-                "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", (*media / "c.mp4").string()});
+        ffmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=4", "-f", "lavfi", "-i", "sine=f=440:d=4",
+                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
+                (*media / "c.mp4").string()});
         ffmpeg({"-f", "lavfi", "-i", "sine=f=660:d=3", (*dir / "music.mp3").string()});
         movie = new fs::path(*dir / "show.mp4");
         project = new fs::path(*dir / "show.ptprj");
-        first = new Outcome(render({"--slideshow", media->string(), "--music", (*dir / "music.mp3").string(), "--caption",
-                                "Hello", "--caption", "World", "--size", "320x240", "-o", movie->string(),
-                                "--save-project", project->string()}));
+        first = new Outcome(render({"--slideshow", media->string(), "--music", (*dir / "music.mp3").string(),
+                                    "--caption", "Hello", "--caption", "World", "--size", "320x240", "-o",
+                                    movie->string(), "--save-project", project->string()}));
     }
     static void TearDownTestSuite() {
         delete first;
@@ -234,7 +47,8 @@ protected:
 
 TEST_F(RenderCliTest, SlideshowExportHasTheShowsLengthAndBothStreams) {
     ASSERT_EQ(first->code, 0) << first->err;
-    EXPECT_NE(first->err.find("progress 100%"), std::string::npos) << "plain progress lines off a terminal: " << first->err;
+    EXPECT_NE(first->err.find("progress 100%"), std::string::npos)
+        << "plain progress lines off a terminal: " << first->err;
     EXPECT_NE(first->err.find("wrote " + movie->string()), std::string::npos) << first->err;
     const auto p = probe(*movie);
     EXPECT_EQ(field(p, "format.format_name").substr(0, 3), "mov") << "an MP4 file";
@@ -256,8 +70,8 @@ TEST_F(RenderCliTest, SavedProjectExportsThroughAProfileWithAnOverride) {
     ASSERT_TRUE(fs::exists(*project)) << first->err;
     const fs::path avi = *dir / "out" / "show.avi";
     fs::create_directories(avi.parent_path());
-    const Outcome r = render({project->string(), "--profile", "AVI MPEG-4/MP3 640x480", "--size", "320x240", "-q", "-o",
-                          avi.string()});
+    const Outcome r = render({project->string(), "--profile", "AVI MPEG-4/MP3 640x480", "--size", "320x240",
+                              "-q", "-o", avi.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "") << "--quiet prints nothing";
     const auto p = probe(avi);
@@ -271,7 +85,8 @@ TEST_F(RenderCliTest, SavedProjectExportsThroughAProfileWithAnOverride) {
 TEST_F(RenderCliTest, ListProfilesPrintsTheShippedProfiles) {
     const Outcome r = render({"--list-profiles"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("  MP4 H.264/AAC 720p 25 fps  (mp4, libx264 1280x720 25 fps, aac)\n"), std::string::npos)
+    EXPECT_NE(r.out.find("  MP4 H.264/AAC 720p 25 fps  (mp4, libx264 1280x720 25 fps, aac)\n"),
+              std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Audio only\n"), std::string::npos) << r.out;
 }
@@ -298,15 +113,21 @@ TEST_F(RenderCliTest, ErrorsAreOneLineWithTheirExitCodes) {
         int code;
         std::string message;
     } cases[] = {
-        {{(errors / "none.ptprj").string(), "-o", out}, 3, "the project '" + (errors / "none.ptprj").string() + "' does not exist"},
+        {{(errors / "none.ptprj").string(), "-o", out},
+         3,
+         "the project '" + (errors / "none.ptprj").string() + "' does not exist"},
         {{(errors / "garbage.ptprj").string(), "-o", out}, 3, "not a project file"},
-        {{(errors / "moved.ptprj").string(), "-o", out}, 3, "the media file '" + (errors / "media" / "gone.jpg").string() + "' does not exist"},
+        {{(errors / "moved.ptprj").string(), "-o", out},
+         3,
+         "the media file '" + (errors / "media" / "gone.jpg").string() + "' does not exist"},
         {{"--slideshow", (errors / "nothing").string(), "-o", out}, 3, "does not exist"},
         {{project->string(), "-o", out, "--vcodec", "nosuchcodec"}, 2, "the video codec 'nosuchcodec'"},
         {{project->string(), "-o", out, "--format", "nosuchformat"}, 2, "the format 'nosuchformat'"},
         {{project->string(), "-o", (errors / "no" / "folder" / "o.mp4").string()}, 4, "does not exist"},
         {{project->string(), "-o", errors.string()}, 4, "is a folder"},
-        {{project->string(), "-o", out, "--profile", "No such profile"}, 2, "no output profile named 'No such profile'"},
+        {{project->string(), "-o", out, "--profile", "No such profile"},
+         2,
+         "no output profile named 'No such profile'"},
         {{project->string()}, 2, "no output file given"},
     };
     for (const auto& c : cases) {
@@ -323,8 +144,8 @@ TEST_F(RenderCliTest, AWriteFailurePartWayIsAFailureAndLeavesNoFile) {
     const fs::path full = scratch("full");
     const fs::path out = full / "o.mp4";
     // A file-size limit (100 blocks) makes the encoder's writes fail part way, as a full disk would.
-    const Outcome r = run({"sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", kRender, project->string(),
-                           "--size", "320x240", "-q", "-o", out.string()});
+    const Outcome r = run({"sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", kRender,
+                           project->string(), "--size", "320x240", "-q", "-o", out.string()});
     EXPECT_EQ(r.code, 1) << r.err;
     expectOneLine(r, "writing '" + out.string() + "' failed");
     EXPECT_TRUE(listing(full).empty()) << "neither the movie nor a temporary file";
@@ -339,11 +160,13 @@ TEST_F(RenderCliTest, CtrlCStopsTheExportAndLeavesNoFileBehind) {
     std::ofstream(existing) << "an older movie";
     for (const fs::path& target : {movie, existing}) {
         SCOPED_TRACE(target.filename().string());
-        Child child({kRender, "--slideshow", media->string(), "--picture-seconds", "60", "-o", target.string()});
+        Child child(
+            {kRender, "--slideshow", media->string(), "--picture-seconds", "60", "-o", target.string()});
         ASSERT_TRUE(child.waitForError("progress ", std::chrono::seconds(120))) << child.err();
         ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
         EXPECT_EQ(child.wait(), 130) << child.err();
-        EXPECT_NE(child.err().find("pictavo-render: interrupted; no movie was written"), std::string::npos) << child.err();
+        EXPECT_NE(child.err().find("pictavo-render: interrupted; no movie was written"), std::string::npos)
+            << child.err();
     }
     EXPECT_EQ(listing(stop), (std::vector<std::string>{"kept.mp4"})) << "no movie, no temporary file";
     std::ifstream in(existing);
