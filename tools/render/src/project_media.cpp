@@ -1,29 +1,81 @@
 #include "render/project_media.h"
 
-#include <algorithm>
-#include <system_error>
-#include <unistd.h>
-
 #include "component/text.h"
 #include "data/project.h"
+#include "media/tavo_media.h"
+#include "render/render_options.h"
+
+#include <algorithm>
 
 namespace fs = std::filesystem;
 
 namespace pictavo::render {
 namespace {
 
+using Role = ProjectMedia::Role;
+
 std::string text(IPtDataPropertyBag* bag, const char16_t* name) {
     const char16_t* value = nullptr;
     return bag && SUCCEEDED(bag->GetString(name, &value)) && value ? pt::toUtf8(value) : std::string();
 }
 
+// Whether TavoMedia can open the file as the role needs; empty when it can, else why not.
+std::string decodeProblem(const ProjectMedia& m) {
+    const std::u16string path = pt::toUtf16(m.file.string());
+    if (m.role == Role::Picture || m.role == Role::CaptionTexture || m.role == Role::Background) {
+        ITavoImageDet* det = nullptr;
+        if (FAILED(CreateTavoImageDet(&det)) || !det)
+            return {};
+        const bool ok = SUCCEEDED(det->Open(path.c_str()));
+        CloseTavoImageDet(&det);
+        return ok ? std::string() : "it is not a picture that can be read (damaged, or of an unknown kind)";
+    }
+    ITavoMediaDet* det = nullptr;
+    if (FAILED(CreateTavoMediaDet(&det)) || !det)
+        return {};
+    std::string why;
+    if (FAILED(det->Open(path.c_str()))) {
+        why = "it is not a media file that can be read (damaged, or of an unknown kind)";
+    } else {
+        TavoStreamInfo info{};
+        info.size = sizeof info;
+        info.streamIndex = -1;
+        info.kind = m.role == Role::Video ? 1 : 2;
+        if (FAILED(det->GetStreamInfo(-1, &info)))
+            why = m.role == Role::Video ? "it holds no picture that can be decoded"
+                                        : "it holds no sound that can be decoded";
+    }
+    CloseTavoMediaDet(&det);
+    return why;
+}
+
 } // namespace
 
-std::vector<fs::path> projectMediaFiles(ITavoProject* project) {
-    std::vector<fs::path> files;
-    auto add = [&files](const std::string& file) {
-        if (!file.empty() && std::find(files.begin(), files.end(), fs::path(file)) == files.end())
-            files.emplace_back(file);
+const char* roleName(Role role) {
+    switch (role) {
+    case Role::Picture:
+        return "picture";
+    case Role::Video:
+        return "video";
+    case Role::Sound:
+        return "sound file";
+    case Role::CaptionTexture:
+        return "caption texture";
+    case Role::Background:
+        return "background picture";
+    }
+    return "media file";
+}
+
+std::vector<ProjectMedia> projectMedia(ITavoProject* project) {
+    std::vector<ProjectMedia> files;
+    auto add = [&files](const std::string& file, Role role, bool required) {
+        if (file.empty() && !required)
+            return;
+        if (!file.empty() && std::any_of(files.begin(), files.end(),
+                                         [&](const ProjectMedia& m) { return m.file == fs::path(file); }))
+            return;
+        files.push_back({file, role});
     };
     if (!project)
         return files;
@@ -31,14 +83,15 @@ std::vector<fs::path> projectMediaFiles(ITavoProject* project) {
     if (SUCCEEDED(project->GetVideoGroup(&video)) && video) {
         ITavoVideoBackground* background = nullptr;
         if (SUCCEEDED(video->GetBackground(&background)) && background && background->GetFile())
-            add(pt::toUtf8(background->GetFile()));
+            add(pt::toUtf8(background->GetFile()), Role::Background, false);
         ITavoVideoTrack* track = nullptr;
         video->ResetTrackEnum();
         while (video->NextTrack(&track) == S_OK && track) {
             for (int32_t i = 0; i < track->GetClipCount(); ++i) {
                 ITavoVideoClip* clip = nullptr;
                 if (SUCCEEDED(track->GetClipAt(i, &clip)) && clip)
-                    add(text(clip->GetPropertyBag(), u"/Source/File"));
+                    add(text(clip->GetPropertyBag(), u"/Source/File"),
+                        clip->GetMediaKind() == kTavoMediaVideo ? Role::Video : Role::Picture, true);
             }
         }
     }
@@ -50,7 +103,7 @@ std::vector<fs::path> projectMediaFiles(ITavoProject* project) {
             for (int32_t i = 0; i < track->GetClipCount(); ++i) {
                 ITavoTextClip* clip = nullptr;
                 if (SUCCEEDED(track->GetClipAt(i, &clip)) && clip)
-                    add(text(clip->GetPropertyBag(), u"/Foreground/Texture"));
+                    add(text(clip->GetPropertyBag(), u"/Foreground/Texture"), Role::CaptionTexture, false);
             }
         }
     }
@@ -62,23 +115,35 @@ std::vector<fs::path> projectMediaFiles(ITavoProject* project) {
             for (int32_t i = 0; i < track->GetClipCount(); ++i) {
                 ITavoAudioClip* clip = nullptr;
                 if (SUCCEEDED(track->GetClipAt(i, &clip)) && clip)
-                    add(text(clip->GetPropertyBag(), u"/Source/File"));
+                    add(text(clip->GetPropertyBag(), u"/Source/File"), Role::Sound, true);
             }
         }
     }
     return files;
 }
 
-std::string missingMediaProblem(ITavoProject* project) {
-    for (const fs::path& file : projectMediaFiles(project)) {
-        std::error_code ec;
-        const std::string name = "'" + file.string() + "'";
-        if (!fs::exists(file, ec))
-            return "the media file " + name + " does not exist";
-        if (fs::is_directory(file, ec))
-            return "the media file " + name + " is a folder";
-        if (::access(file.c_str(), R_OK) != 0)
-            return "cannot read the media file " + name;
+std::vector<fs::path> projectMediaFiles(ITavoProject* project) {
+    std::vector<fs::path> files;
+    for (const ProjectMedia& m : projectMedia(project))
+        if (!m.file.empty())
+            files.push_back(m.file);
+    return files;
+}
+
+std::string missingMediaProblem(ITavoProject* project, bool decode) {
+    const std::vector<ProjectMedia> media = projectMedia(project);
+    for (const ProjectMedia& m : media) {
+        if (m.file.empty())
+            return std::string("a ") + (m.role == Role::Sound ? "sound" : roleName(m.role)) +
+                   " clip of the project names no file";
+        if (const CheckResult r = inputFileProblem(m.file, roleName(m.role)); !r)
+            return r.error;
+    }
+    if (decode) {
+        for (const ProjectMedia& m : media)
+            if (const std::string why = decodeProblem(m); !why.empty())
+                return std::string("the ") + roleName(m.role) + " '" + m.file.string() +
+                       "' cannot be used: " + why;
     }
     return {};
 }

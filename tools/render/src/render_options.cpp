@@ -1,23 +1,26 @@
 #include "render/render_options.h"
 
+#include "codec/ff_engine.h"
+#include "codec/ff_engine_wrapper.h"
+#include "component/text.h"
+#include "option_file/profile_format.h"
+#include "option_file/profile_rules.h"
+#include "option_file/profile_store.h"
+#include "render/output_guard.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
+#include <tuple>
 #include <unistd.h>
-
-#include "codec/ff_engine.h"
-#include "component/text.h"
-#include "codec/ff_engine_wrapper.h"
-#include "option_file/profile_format.h"
-#include "option_file/profile_rules.h"
-#include "option_file/profile_store.h"
 
 namespace fs = std::filesystem;
 
@@ -111,45 +114,34 @@ const ProfileSetting* findProfile(const ProfileStore& store, const std::string& 
     return found;
 }
 
-bool writableFolder(const fs::path& folder) {
-    std::error_code ec;
-    return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-CheckResult outputProblem(const fs::path& target, const char* what) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(target, ec);
-    const fs::path folder = absolute.parent_path();
-    if (target.empty())
-        return {kExitUsage, std::string("no ") + what + " given"};
-    if (fs::is_directory(absolute, ec))
-        return {kExitOutput, std::string("the ") + what + " " + quoted(target) + " is a folder"};
-    if (!fs::is_directory(folder, ec))
-        return {kExitOutput, "the folder " + quoted(folder) + " does not exist"};
-    if (!writableFolder(folder))
-        return {kExitOutput, "cannot write into the folder " + quoted(folder)};
-    if (fs::exists(absolute, ec) && ::access(absolute.c_str(), W_OK) != 0)
-        return {kExitOutput, "cannot replace " + quoted(target)};
-    return {};
-}
+} // namespace
 
-CheckResult readableFile(const fs::path& file, const char* what) {
-    std::error_code ec;
-    if (!fs::exists(file, ec))
-        return {kExitInput, std::string("the ") + what + " " + quoted(file) + " does not exist"};
-    if (fs::is_directory(file, ec))
-        return {kExitInput, std::string("the ") + what + " " + quoted(file) + " is a folder"};
+CheckResult inputFileProblem(const fs::path& file, const char* what) {
+    if (file.empty())
+        return {kExitInput, std::string("no ") + what + " given (the name is empty)"};
+    const std::string named = std::string("the ") + what + " " + quoted(file);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {kExitInput, named + " does not exist"};
+        return {kExitInput, "cannot read " + named + ": " + std::strerror(errno)};
+    }
+    if (S_ISDIR(st.st_mode))
+        return {kExitInput, named + " is a folder"};
+    if (!S_ISREG(st.st_mode))
+        return {kExitInput, named + " is not a regular file (" +
+                                (S_ISFIFO(st.st_mode)   ? "a FIFO"
+                                 : S_ISSOCK(st.st_mode) ? "a socket"
+                                                        : "a device") +
+                                ")"};
     if (::access(file.c_str(), R_OK) != 0)
-        return {kExitInput, std::string("cannot read the ") + what + " " + quoted(file)};
+        return {kExitInput, "cannot read " + named + ": permission denied"};
     return {};
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
+namespace {
 
 std::string describe(const ProfileSetting& p) {
     std::ostringstream s;
@@ -245,9 +237,12 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
             else if (key == "--rate") rate = v;
             else if (key == "--channels") channels = v;
             else if (key == "--format") format = v;
-            else if (key == "--slideshow") { slideshow = true; o.folder = v; }
-            else if (key == "--music") o.music = v;
-            else if (key == "--caption") o.captions.push_back(v);
+            else if (key == "--slideshow") { slideshow = true; o.folder = v;
+            } else if (key == "--music") {
+                o.music = v;
+                o.musicGiven = true;
+            } else if (key == "--caption")
+                o.captions.push_back(v);
             else if (key == "--save-project") o.saveProject = v;
             else if (key == "--picture-seconds") pictureSeconds = v;
             continue;
@@ -268,10 +263,13 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
         o.mode = RenderMode::Slideshow;
         if (!positional.empty())
             return usageError("--slideshow takes no project file: " + positional.front());
-        if (o.folder.empty())
-            return usageError("--slideshow needs a folder");
+        if (o.folder.empty()) {
+            ParsedOptions r = usageError("no folder given to --slideshow (the name is empty)");
+            r.exitCode = kExitInput;
+            return r;
+        }
     } else {
-        if (!o.music.empty() || !o.captions.empty() || !o.saveProject.empty() || pictureSeconds)
+        if (o.musicGiven || !o.captions.empty() || !o.saveProject.empty() || pictureSeconds)
             return usageError("--music, --caption, --picture-seconds and --save-project go with --slideshow");
         if (positional.empty())
             return usageError("no project given (see --help)");
@@ -356,33 +354,45 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
     return result;
 }
 
-CheckResult checkRenderFiles(const RenderOptions& o) {
+CheckResult checkRenderFiles(const RenderOptions& o, OutputTarget* outputOut, OutputTarget* saveOut) {
+    std::vector<fs::path> inputs;
     if (o.mode == RenderMode::Project) {
-        if (CheckResult r = readableFile(o.project, "project"); !r)
+        if (CheckResult r = inputFileProblem(o.project, "project"); !r)
             return r;
+        inputs.push_back(o.project);
     } else if (o.mode == RenderMode::Slideshow) {
         std::error_code ec;
         if (!fs::is_directory(o.folder, ec))
             return {kExitInput, "the folder " + quoted(o.folder) + " does not exist"};
         if (::access(o.folder.c_str(), R_OK | X_OK) != 0)
             return {kExitInput, "cannot read the folder " + quoted(o.folder)};
-        if (!o.music.empty())
-            if (CheckResult r = readableFile(o.music, "music file"); !r)
+        if (!o.music.empty() || o.musicGiven)
+            if (CheckResult r = inputFileProblem(o.music, "music file"); !r)
                 return r;
+        if (!o.music.empty())
+            inputs.push_back(o.music);
     } else {
         return {};
     }
-    if (CheckResult r = outputProblem(o.output, "output file"); !r)
+    OutputTarget output, saved;
+    if (CheckResult r = resolveOutput(o.output, "output file", output); !r)
         return r;
-    if (o.mode == RenderMode::Project && sameFile(o.project, o.output))
-        return {kExitOutput, "the output file " + quoted(o.output) + " is the project itself"};
+    if (const auto input = inputAt(output, inputs))
+        return {kExitOutput, "the output file " + quoted(o.output) + " is the input " + quoted(*input) +
+                                 "; writing the movie would destroy it"};
     if (!o.saveProject.empty()) {
-        if (CheckResult r = outputProblem(o.saveProject, "project to save"); !r)
+        if (CheckResult r = resolveOutput(o.saveProject, "project to save", saved); !r)
             return r;
-        std::error_code ec;
-        if (fs::absolute(o.saveProject, ec) == fs::absolute(o.output, ec))
+        if (sameTarget(saved, output))
             return {kExitUsage, "--save-project and -o name the same file"};
+        if (const auto input = inputAt(saved, inputs))
+            return {kExitOutput, "the project to save " + quoted(o.saveProject) + " is the input " +
+                                     quoted(*input) + "; saving would destroy it"};
     }
+    if (outputOut)
+        *outputOut = output;
+    if (saveOut)
+        *saveOut = saved;
     return {};
 }
 

@@ -1,16 +1,17 @@
 // The converter's command line: defaults, profiles with overriding options, the errors and their
 // exit codes, the file checks and the codec engine's verdict on names.
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include "component/text.h"
 #include "option_file/profile_store.h"
+#include "render/output_guard.h"
 #include "render/render_options.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace pictavo::render;
@@ -185,6 +186,14 @@ TEST(RenderFilesTest, InputsMustBeReadableAndTheDestinationWritable) {
     const fs::path project = dir / "p.ptprj";
     std::ofstream(project) << "<Pictavo/>";
     fs::create_directory(dir / "pics");
+    std::ofstream(dir / "song.mp3") << "sound";
+    ::mkfifo((dir / "fifo").c_str(), 0600);
+    fs::create_symlink("/dev/null", dir / "to-null");
+    fs::create_symlink(dir / "pics", dir / "to-folder");
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    fs::create_symlink("p.ptprj", dir / "to-project");
+    fs::create_hard_link(dir / "song.mp3", dir / "same-song.mp3");
     auto check = [](std::vector<std::string> args) {
         const ParsedOptions r = parse(args);
         EXPECT_EQ(r.exitCode, kExitOk) << r.error;
@@ -192,6 +201,17 @@ TEST(RenderFilesTest, InputsMustBeReadableAndTheDestinationWritable) {
     };
     EXPECT_EQ(check({project, "-o", dir / "out.mp4"}).exitCode, kExitOk);
     EXPECT_EQ(check({"--slideshow", dir / "pics", "-o", dir / "out.mp4"}).exitCode, kExitOk);
+    {
+        // A link to a movie elsewhere: the movie it names is the one replaced, in its own folder.
+        fs::create_directory(dir / "elsewhere");
+        std::ofstream(dir / "elsewhere" / "old.mp4") << "old";
+        fs::create_symlink(fs::path("elsewhere") / "old.mp4", dir / "link.mp4");
+        const ParsedOptions r = parse({project, "-o", dir / "link.mp4"});
+        OutputTarget target;
+        ASSERT_EQ(checkRenderFiles(r.options, &target).exitCode, kExitOk);
+        EXPECT_EQ(target.resolved, fs::canonical(dir / "elsewhere" / "old.mp4"));
+        EXPECT_TRUE(target.exists);
+    }
 
     const struct {
         std::vector<std::string> args;
@@ -201,11 +221,41 @@ TEST(RenderFilesTest, InputsMustBeReadableAndTheDestinationWritable) {
         {{dir / "missing.ptprj", "-o", dir / "o.mp4"}, kExitInput, "does not exist"},
         {{dir, "-o", dir / "o.mp4"}, kExitInput, "is a folder"},
         {{"--slideshow", dir / "nopics", "-o", dir / "o.mp4"}, kExitInput, "does not exist"},
-        {{"--slideshow", dir / "pics", "--music", dir / "no.mp3", "-o", dir / "o.mp4"}, kExitInput, "music file"},
+        {{"--slideshow", dir / "pics", "--music", dir / "no.mp3", "-o", dir / "o.mp4"},
+         kExitInput,
+         "music file"},
         {{project, "-o", dir / "nofolder" / "o.mp4"}, kExitOutput, "does not exist"},
         {{project, "-o", dir / "pics"}, kExitOutput, "is a folder"},
-        {{project, "-o", project}, kExitOutput, "is the project itself"},
-        {{"--slideshow", dir / "pics", "-o", dir / "o.mp4", "--save-project", dir / "o.mp4"}, kExitUsage, "same file"},
+        {{project, "-o", project}, kExitOutput, "is the input"},
+        {{"--slideshow", dir / "pics", "-o", dir / "o.mp4", "--save-project", dir / "o.mp4"},
+         kExitUsage,
+         "same file"},
+        // Only a regular file or a new name is written; links are followed to what they name.
+        {{project, "-o", dir / "fifo"}, kExitOutput, "is a FIFO"},
+        {{project, "-o", dir / "to-null"}, kExitOutput, "is a device"},
+        {{project, "-o", dir / "to-folder"}, kExitOutput, "is a folder"},
+        {{project, "-o", dir / "loop-a"}, kExitOutput, "loop of symbolic links"},
+        {{project, "-o", dir / "to-project"}, kExitOutput, "is the input"},
+        // Inputs are compared by identity, however they are spelled.
+        {{"--slideshow", dir / "pics", "--music", dir / "song.mp3", "-o", dir / "same-song.mp3"},
+         kExitOutput,
+         "is the input"},
+        {{"--slideshow", dir / "pics", "--music", dir / "song.mp3", "-o", dir / "o.mp4", "--save-project",
+          dir / "pics" / ".." / "song.mp3"},
+         kExitOutput,
+         "is the input"},
+        {{"--slideshow", dir / "pics", "-o", dir / "o.mp4", "--save-project", dir / "pics" / ".." / "o.mp4"},
+         kExitUsage,
+         "same file"},
+        // Inputs must be regular files; an empty name is a missing input.
+        {{"--slideshow", dir / "pics", "--music", dir / "fifo", "-o", dir / "o.mp4"},
+         kExitInput,
+         "not a regular file (a FIFO)"},
+        {{dir / "fifo", "-o", dir / "o.mp4"}, kExitInput, "not a regular file"},
+        {{"--slideshow", dir / "pics", "--music", "", "-o", dir / "o.mp4"},
+         kExitInput,
+         "no music file given"},
+        {{"", "-o", dir / "o.mp4"}, kExitInput, "no project given"},
     };
     for (const auto& c : cases) {
         const CheckResult r = check(c.args);

@@ -3,24 +3,24 @@
 // and their exit codes, and Ctrl-C leaving nothing behind. Fixtures are made here with ffmpeg.
 #include <algorithm>
 #include <chrono>
-#include <cstdlib>
 #include <csignal>
+#include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <optional>
-#include <sstream>
-#include <string>
-#include <thread>
-#include <vector>
-
-#include <fcntl.h>
 #include <poll.h>
 #include <spawn.h>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <thread>
 #include <unistd.h>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 extern char** environ;
 
@@ -298,15 +298,21 @@ TEST_F(RenderCliTest, ErrorsAreOneLineWithTheirExitCodes) {
         int code;
         std::string message;
     } cases[] = {
-        {{(errors / "none.ptprj").string(), "-o", out}, 3, "the project '" + (errors / "none.ptprj").string() + "' does not exist"},
+        {{(errors / "none.ptprj").string(), "-o", out},
+         3,
+         "the project '" + (errors / "none.ptprj").string() + "' does not exist"},
         {{(errors / "garbage.ptprj").string(), "-o", out}, 3, "not a project file"},
-        {{(errors / "moved.ptprj").string(), "-o", out}, 3, "the media file '" + (errors / "media" / "gone.jpg").string() + "' does not exist"},
+        {{(errors / "moved.ptprj").string(), "-o", out},
+         3,
+         "the picture '" + (errors / "media" / "gone.jpg").string() + "' does not exist"},
         {{"--slideshow", (errors / "nothing").string(), "-o", out}, 3, "does not exist"},
         {{project->string(), "-o", out, "--vcodec", "nosuchcodec"}, 2, "the video codec 'nosuchcodec'"},
         {{project->string(), "-o", out, "--format", "nosuchformat"}, 2, "the format 'nosuchformat'"},
         {{project->string(), "-o", (errors / "no" / "folder" / "o.mp4").string()}, 4, "does not exist"},
         {{project->string(), "-o", errors.string()}, 4, "is a folder"},
-        {{project->string(), "-o", out, "--profile", "No such profile"}, 2, "no output profile named 'No such profile'"},
+        {{project->string(), "-o", out, "--profile", "No such profile"},
+         2,
+         "no output profile named 'No such profile'"},
         {{project->string()}, 2, "no output file given"},
     };
     for (const auto& c : cases) {
@@ -350,6 +356,125 @@ TEST_F(RenderCliTest, CtrlCStopsTheExportAndLeavesNoFileBehind) {
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text, "an older movie") << "a file that was there before is left as it was";
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Files of a folder that are not the ones named: what a run left behind.
+std::vector<std::string> leftovers(const fs::path& dir, std::vector<std::string> known) {
+    std::vector<std::string> extra;
+    for (const std::string& name : listing(dir))
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            extra.push_back(name);
+    return extra;
+}
+
+// Never destroy a file the user did not ask to replace: what the output name leads to, the inputs
+// of the run, the permissions of a replaced movie, and what stopped and killed runs leave.
+TEST_F(RenderCliTest, OutputsNeverDestroyWhatTheUserDidNotAskToReplace) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path d = scratch("keep");
+    ASSERT_EQ(::mkfifo((d / "fifo.mp4").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", d / "null.mp4");
+    fs::create_directory(d / "movies");
+    std::ofstream(d / "movies" / "old.mp4") << "an older movie";
+    fs::permissions(d / "movies" / "old.mp4",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(fs::path("movies") / "old.mp4", d / "link.mp4");
+    const std::string picture = (*media / "a.png").string(), music = (*dir / "music.mp3").string();
+    const std::string pictureBefore = contents(picture), musicBefore = contents(music);
+    // What a run killed outright left behind (its process is gone), and a stranger's file.
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = ".old.rendering-" + std::to_string(dead) + "-a1b2c3.mp4";
+    std::ofstream(d / "movies" / stale) << "stale";
+    std::ofstream(d / "movies" / (stale + ".part")) << "stale";
+
+    const std::string p = project->string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{p, "-o", (d / "fifo.mp4").string()}, 4, "is a FIFO (named pipe), not a file it may replace"},
+        {{p, "-o", (d / "null.mp4").string()}, 4, "is a device, not a file it may replace"},
+        {{p, "-o", (*media / "c.mp4").string()}, 4, "which the movie is made from"},
+        {{p, "-o", (*media / ".." / "media" / "b.jpg").string()}, 4, "which the movie is made from"},
+        {{"--slideshow", media->string(), "-o", picture}, 4, "which the movie is made from"},
+        {{"--slideshow", media->string(), "--music", music, "-o", (d / "o.mp4").string(), "--save-project",
+          (*dir / "." / "music.mp3").string()},
+         4,
+         "is the input"},
+        {{p, "--format", "segment", "-o", (d / "o.mp4").string()}, 2, "the format 'segment'"},
+        {{p, "--size", "320x240", "-q", "-o", (d / "link.mp4").string()}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.back() << "\n" << r.err;
+        if (c.code != 0)
+            expectOneLine(r, c.message);
+    }
+    struct stat st {};
+    EXPECT_EQ(::stat((d / "fifo.mp4").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left a FIFO";
+    EXPECT_EQ(fs::read_symlink(d / "null.mp4"), "/dev/null");
+    EXPECT_EQ(contents(picture), pictureBefore);
+    EXPECT_EQ(contents(music), musicBefore);
+    // The link still leads to the movie it named, which now holds the new movie with its old rights.
+    EXPECT_TRUE(fs::is_symlink(d / "link.mp4"));
+    EXPECT_EQ(field(probe(d / "movies" / "old.mp4"), "0.codec_name"), "h264");
+    EXPECT_EQ(fs::status(d / "movies" / "old.mp4").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(listing(d / "movies"), (std::vector<std::string>{"old.mp4"})) << "stale temporaries are gone";
+    EXPECT_EQ(leftovers(d, {"fifo.mp4", "null.mp4", "movies", "link.mp4"}), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(*media, {"a.png", "b.jpg", "c.mp4"}), std::vector<std::string>{});
+}
+
+// Every signal that would end the process stops the export as Ctrl-C does, and a second signal right
+// after the first changes nothing: no movie, no temporary file, the old movie untouched.
+TEST_F(RenderCliTest, EveryStopSignalLeavesNothingBehind) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const struct {
+        int signal, second;
+        const char* message;
+    } cases[] = {
+        {SIGHUP, 0, "stopped by SIGHUP; no movie was written"},
+        {SIGQUIT, 0, "stopped by SIGQUIT; no movie was written"},
+        {SIGTERM, 0, "stopped by SIGTERM; no movie was written"},
+        {SIGINT, SIGINT, "interrupted; no movie was written"},
+    };
+    std::vector<std::unique_ptr<Child>> children;
+    std::vector<fs::path> folders;
+    for (const auto& c : cases) {
+        folders.push_back(
+            scratch(std::string("signal-") + std::to_string(c.signal) + "-" + std::to_string(c.second)));
+        std::ofstream(folders.back() / "kept.mp4") << "an older movie";
+        children.push_back(std::make_unique<Child>(
+            std::vector<std::string>{kRender, "--slideshow", media->string(), "--picture-seconds", "60", "-o",
+                                     (folders.back() / "kept.mp4").string()}));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].message);
+        Child& child = *children[i];
+        ASSERT_TRUE(child.waitForError("progress ", std::chrono::seconds(120))) << child.err();
+        ASSERT_EQ(::kill(child.pid(), cases[i].signal), 0);
+        if (cases[i].second) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::kill(child.pid(), cases[i].second);
+        }
+        EXPECT_EQ(child.wait(), 130) << child.err();
+        EXPECT_NE(child.err().find("pictavo-render: " + std::string(cases[i].message)), std::string::npos)
+            << child.err();
+        EXPECT_EQ(listing(folders[i]), (std::vector<std::string>{"kept.mp4"}));
+        EXPECT_EQ(contents(folders[i] / "kept.mp4"), "an older movie");
+    }
 }
 
 } // namespace
