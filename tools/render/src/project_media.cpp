@@ -1,11 +1,15 @@
 #include "render/project_media.h"
 
+#include "component/input_file.h"
 #include "component/text.h"
 #include "data/project.h"
 #include "media/tavo_media.h"
 #include "render/render_options.h"
 
+#include <QFile>
+#include <QImageReader>
 #include <algorithm>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -21,15 +25,9 @@ std::string text(IPtDataPropertyBag* bag, const char16_t* name) {
 
 // Whether TavoMedia can open the file as the role needs; empty when it can, else why not.
 std::string decodeProblem(const ProjectMedia& m) {
+    if (m.role == Role::Picture || m.role == Role::CaptionTexture || m.role == Role::Background)
+        return pictureProblem(m.file);
     const std::u16string path = pt::toUtf16(m.file.string());
-    if (m.role == Role::Picture || m.role == Role::CaptionTexture || m.role == Role::Background) {
-        ITavoImageDet* det = nullptr;
-        if (FAILED(CreateTavoImageDet(&det)) || !det)
-            return {};
-        const bool ok = SUCCEEDED(det->Open(path.c_str()));
-        CloseTavoImageDet(&det);
-        return ok ? std::string() : "it is not a picture that can be read (damaged, or of an unknown kind)";
-    }
     ITavoMediaDet* det = nullptr;
     if (FAILED(CreateTavoMediaDet(&det)) || !det)
         return {};
@@ -50,6 +48,26 @@ std::string decodeProblem(const ProjectMedia& m) {
 }
 
 } // namespace
+
+std::string pictureProblem(const fs::path& file) {
+    // The size the header claims is checked on its own, so that the message says so.
+    if (const int fd = pt::openInputFile(file.c_str()); fd >= 0) {
+        QFile device;
+        if (device.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            const QSize claimed = QImageReader(&device).size();
+            if (claimed.isValid() && pt::pictureTooLarge(claimed.width(), claimed.height()))
+                return pt::pictureTooLargeText(claimed.width(), claimed.height());
+        } else {
+            ::close(fd);
+        }
+    }
+    ITavoImageDet* det = nullptr;
+    if (FAILED(CreateTavoImageDet(&det)) || !det)
+        return {};
+    const bool ok = SUCCEEDED(det->Open(pt::toUtf16(file.string()).c_str()));
+    CloseTavoImageDet(&det);
+    return ok ? std::string() : "it is not a picture that can be read (damaged, or of an unknown kind)";
+}
 
 const char* roleName(Role role) {
     switch (role) {

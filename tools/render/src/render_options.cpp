@@ -3,6 +3,7 @@
 #include "codec/ff_engine.h"
 #include "codec/ff_engine_wrapper.h"
 #include "component/text.h"
+#include "data/tavo_data.h"
 #include "option_file/profile_format.h"
 #include "option_file/profile_rules.h"
 #include "option_file/profile_store.h"
@@ -359,6 +360,13 @@ CheckResult checkRenderFiles(const RenderOptions& o, OutputTarget* outputOut, Ou
     if (o.mode == RenderMode::Project) {
         if (CheckResult r = inputFileProblem(o.project, "project"); !r)
             return r;
+        // A project of thousands of clips is a few megabytes: a huge file is no project, and
+        // reading it whole would take the memory of its size.
+        std::error_code ec;
+        if (const auto size = fs::file_size(o.project, ec); !ec && size > uint64_t(kTavoMaxProjectFileBytes))
+            return {kExitInput, "the project " + quoted(o.project) + " is " + std::to_string(size >> 20) +
+                                    " MB, larger than a project file may be (" +
+                                    std::to_string(kTavoMaxProjectFileBytes >> 20) + " MB); it is not read"};
         inputs.push_back(o.project);
     } else if (o.mode == RenderMode::Slideshow) {
         std::error_code ec;

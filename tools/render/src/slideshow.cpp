@@ -1,15 +1,16 @@
 #include "render/slideshow.h"
 
+#include "component/text.h"
+#include "media/tavo_media.h"
+#include "render/project_media.h"
+#include "render/transition_presets.h"
+
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <system_error>
 #include <unistd.h>
-
-#include "component/text.h"
-#include "media/tavo_media.h"
-#include "render/transition_presets.h"
 
 namespace fs = std::filesystem;
 
@@ -95,8 +96,10 @@ std::string addVisual(ITavoVideoGroup* video, const fs::path& file, int64_t pict
     ITavoVideoClip* clip = nullptr;
     if (mediaKindOf(file) == 1) {
         ImageDet image;
-        if (!image.det || FAILED(image.det->Open(path.c_str())))
-            return "not a readable picture";
+        if (!image.det || FAILED(image.det->Open(path.c_str()))) {
+            const std::string why = pictureProblem(file);
+            return why.empty() ? "not a readable picture" : why;
+        }
         TavoImageInfo info{};
         info.size = sizeof info;
         if (FAILED(image.det->GetImageInfo(&info)))

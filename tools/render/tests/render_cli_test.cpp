@@ -477,4 +477,81 @@ TEST_F(RenderCliTest, EveryStopSignalLeavesNothingBehind) {
     }
 }
 
+// The saved project with every occurrence of `from` replaced by `to`, written to `file`.
+void writeProjectWith(const fs::path& source, const fs::path& file, const std::string& from,
+                      const std::string& to) {
+    std::string xml = contents(source);
+    for (size_t at = 0; (at = xml.find(from, at)) != std::string::npos; at += to.size())
+        xml.replace(at, from.size(), to);
+    std::ofstream(file) << xml;
+}
+
+// Never hang: media that are not regular files are refused before anything opens them, pictures
+// whose header claims a huge size and huge project files before they are read.
+TEST_F(RenderCliTest, InputsThatCouldHangOrFloodAreRefusedUpFront) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path d = scratch("hang");
+    ASSERT_EQ(::mkfifo((d / "fifo.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((d / "fifo.mp3").c_str(), 0600), 0);
+    // A small JPEG whose header claims 60000 x 60000 pixels.
+    ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x48", "-frames:v", "1", (d / "huge.jpg").string()});
+    std::string jpeg = contents(d / "huge.jpg");
+    const size_t sof = jpeg.find("\xff\xc0");
+    ASSERT_NE(sof, std::string::npos);
+    jpeg[sof + 5] = jpeg[sof + 7] = char(60000 >> 8);
+    jpeg[sof + 6] = jpeg[sof + 8] = char(60000 & 0xff);
+    std::ofstream(d / "huge.jpg", std::ios::binary | std::ios::trunc) << jpeg;
+    fs::create_directory(d / "show");
+    fs::copy_file(d / "huge.jpg", d / "show" / "huge.jpg");
+    const std::string b = (*media / "b.jpg").string();
+    writeProjectWith(*project, d / "fifo-picture.ptprj", b, (d / "fifo.jpg").string());
+    writeProjectWith(*project, d / "huge-picture.ptprj", b, (d / "huge.jpg").string());
+    writeProjectWith(*project, d / "fifo-texture.ptprj", "<Texture />",
+                     "<Texture>" + (d / "fifo.jpg").string() + "</Texture>");
+    writeProjectWith(*project, d / "fifo-music.ptprj", (*dir / "music.mp3").string(),
+                     (d / "fifo.mp3").string());
+    // A sparse file of 2 GB in the project's place.
+    { std::ofstream(d / "sparse.ptprj"); }
+    fs::resize_file(d / "sparse.ptprj", 2ull << 30);
+
+    const std::string out = (d / "o.mp4").string();
+    const std::string claims = "its header claims 60000 x 60000 pixels, more than the 120 megapixels";
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{(d / "fifo-picture.ptprj").string(), "-o", out},
+         3,
+         "the picture '" + (d / "fifo.jpg").string() + "' is not a regular file (a FIFO)"},
+        {{(d / "fifo-texture.ptprj").string(), "-o", out},
+         3,
+         "the caption texture '" + (d / "fifo.jpg").string() + "' is not a regular file (a FIFO)"},
+        {{(d / "fifo-music.ptprj").string(), "-o", out},
+         3,
+         "the sound file '" + (d / "fifo.mp3").string() + "' is not a regular file (a FIFO)"},
+        {{"--slideshow", media->string(), "--music", (d / "fifo.mp3").string(), "-o", out},
+         3,
+         "the music file '" + (d / "fifo.mp3").string() + "' is not a regular file (a FIFO)"},
+        {{(d / "fifo.jpg").string(), "-o", out}, 3, "is not a regular file (a FIFO)"},
+        {{(d / "huge-picture.ptprj").string(), "-o", out},
+         3,
+         "the picture '" + (d / "huge.jpg").string() + "' cannot be used: " + claims},
+        {{"--slideshow", (d / "show").string(), "-o", out}, 3, "none of the pictures or videos"},
+        {{(d / "sparse.ptprj").string(), "-o", out},
+         3,
+         "is 2048 MB, larger than a project file may be (64 MB)"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    const Outcome show = render({"--slideshow", (d / "show").string(), "-o", out});
+    EXPECT_NE(show.err.find("left out 'huge.jpg': " + claims), std::string::npos) << show.err;
+    EXPECT_EQ(leftovers(d, {"fifo.jpg", "fifo.mp3", "huge.jpg", "show", "fifo-picture.ptprj",
+                            "huge-picture.ptprj", "fifo-texture.ptprj", "fifo-music.ptprj", "sparse.ptprj"}),
+              std::vector<std::string>{});
+}
+
 } // namespace

@@ -26,6 +26,10 @@ struct ProjectMedia {
 // "background picture").
 const char* roleName(ProjectMedia::Role role);
 
+// Why a picture file cannot be used, in words (a header claiming too many pixels, damaged or of an
+// unknown kind); empty when TavoMedia can open it. The file is assumed to be a regular file.
+std::string pictureProblem(const std::filesystem::path& file);
+
 // Every file the project reads, in project order without repeats: the sources of the clips on
 // every video and audio track (also empty names: a clip without a file), the background picture
 // and the caption textures that are set.
