@@ -117,6 +117,70 @@ const ProfileSetting* findProfile(const ProfileStore& store, const std::string& 
 
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
+std::string lowerAscii(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
+}
+
+// The containers a file extension stands for: the format written for it when nothing else says
+// which, the other names of that format, and the codecs that go into it by default.
+struct Container {
+    const char* ext;
+    const char* format;
+    std::initializer_list<const char*> names; // every name that writes this container
+    bool audioOnly;
+    const char* videoCodec;
+    const char* audioCodec;
+};
+
+const Container kContainers[] = {
+    {".mp4", "mp4", {"mp4"}, false, "libx264", "aac"},
+    {".m4v", "mp4", {"mp4", "ipod"}, false, "libx264", "aac"},
+    {".mov", "mov", {"mov"}, false, "libx264", "aac"},
+    {".mkv", "matroska", {"matroska", "mkv"}, false, "libx264", "aac"},
+    {".webm", "webm", {"webm"}, false, "libvpx-vp9", "libopus"},
+    {".avi", "avi", {"avi"}, false, "mpeg4", "libmp3lame"},
+    {".wmv", "wmv", {"wmv", "asf"}, false, "wmv2", "wmav2"},
+    {".asf", "asf", {"wmv", "asf"}, false, "wmv2", "wmav2"},
+    {".mpg", "dvd", {"dvd", "mpeg", "vob", "svcd", "vcd"}, false, "mpeg2video", "mp2"},
+    {".mpeg", "dvd", {"dvd", "mpeg", "vob", "svcd", "vcd"}, false, "mpeg2video", "mp2"},
+    {".ts", "mpegts", {"mpegts", "ts"}, false, "libx264", "aac"},
+    {".m2ts", "mpegts", {"mpegts", "ts"}, false, "libx264", "aac"},
+    {".flv", "flv", {"flv"}, false, "libx264", "aac"},
+    {".3gp", "3gp", {"3gp"}, false, "libx264", "aac"},
+    {".ogv", "ogg", {"ogg", "ogv"}, false, "libtheora", "libvorbis"},
+    {".mp3", "mp3", {"mp3"}, true, "", "libmp3lame"},
+    {".m4a", "ipod", {"ipod", "mp4"}, true, "", "aac"},
+    {".wav", "wav", {"wav"}, true, "", "pcm_s16le"},
+    {".flac", "flac", {"flac"}, true, "", "flac"},
+    {".ogg", "ogg", {"ogg"}, true, "", "libvorbis"},
+    {".opus", "opus", {"opus", "ogg"}, true, "", "libopus"},
+};
+
+const Container* containerOfExtension(const std::string& ext) {
+    for (const Container& c : kContainers)
+        if (ext == c.ext)
+            return &c;
+    return nullptr;
+}
+
+// True when the format name is one this table knows (some extension writes it).
+bool knownFormat(const std::string& format) {
+    for (const Container& c : kContainers)
+        for (const char* n : c.names)
+            if (format == n)
+                return true;
+    return false;
+}
+
+std::string knownExtensions() {
+    std::string list;
+    for (const Container& c : kContainers)
+        list += std::string(list.empty() ? "" : " ") + c.ext;
+    return list;
+}
+
 } // namespace
 
 CheckResult inputFileProblem(const fs::path& file, const char* what) {
@@ -292,6 +356,7 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
 
     // The output format: default, then the profile, then the single options.
     o.format = defaultRenderFormat();
+    std::string profileExt;
     if (!o.profile.empty()) {
         if (!profiles)
             return usageError("output profiles are not available" + (profilesError.empty() ? std::string() : ": " + profilesError));
@@ -299,6 +364,7 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
         if (!p)
             return usageError("no output profile named '" + o.profile + "' (see --list-profiles)");
         fillMediaFormat(*p, o.format);
+        profileExt = lowerAscii(pt::toUtf8(p->fileExtension));
     }
     MediaFormat& f = o.format;
     if (size) {
@@ -349,9 +415,41 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
         std::strncpy(field, (*given)->c_str(), 31);
         field[31] = 0;
     }
-    const ProfileCheck audio = checkAudioBitRate(pt::toUtf16(f.audioCodecName), f.audioBitRate, f.sampleRate, f.channels);
-    if (!audio)
-        return usageError(audio.message);
+    // The container: the one asked for, else the profile's, else the one the extension stands for.
+    const std::string ext = lowerAscii(o.output.extension().string());
+    const Container* byExtension = containerOfExtension(ext);
+    const std::string name = "the output name " + quoted(o.output);
+    if (format) {
+        const std::string asked = lowerAscii(*format);
+        if (byExtension && knownFormat(asked) &&
+            std::none_of(byExtension->names.begin(), byExtension->names.end(),
+                         [&](const char* n) { return asked == n; }))
+            return usageError(name + " ends in '" + ext + "', which is not a " + *format +
+                              " file; name it for the format or leave --format out");
+    } else if (!o.profile.empty()) {
+        if (!profileExt.empty() && ext != profileExt)
+            return usageError(name + (ext.empty() ? " has no extension" : " ends in '" + ext + "'") +
+                              ", but the profile '" + o.profile + "' writes " + profileExt +
+                              " files; name it " + o.output.stem().string() + profileExt);
+    } else if (ext.empty()) {
+        return usageError(name + " has no extension, so the kind of movie is not known; add one (" +
+                          knownExtensions() + ") or give --format");
+    } else if (!byExtension) {
+        return usageError(name + " ends in '" + ext +
+                          "', a kind of file that cannot be written; use one of " + knownExtensions() +
+                          " or give --format");
+    } else {
+        SetMediaFormatText(f.formatName, byExtension->format);
+        f.audioOnly = byExtension->audioOnly ? 1 : 0;
+        if (!vcodec && !byExtension->audioOnly)
+            SetMediaFormatText(f.videoCodecName, byExtension->videoCodec);
+        if (!acodec)
+            SetMediaFormatText(f.audioCodecName, byExtension->audioCodec);
+    }
+    // The same rules as the settings dialog and the profile store apply.
+    const ProfileCheck check = checkOutputFormat(f);
+    if (!check)
+        return usageError(check.message);
     return result;
 }
 
@@ -499,20 +597,23 @@ std::string renderUsage() {
            "  pictavo-render --list-profiles\n"
            "\n"
            "A slideshow shows the pictures and videos of FOLDER in name order, pictures for 5 seconds\n"
-           "(or N, from 4), with a transition after each; the music plays beneath (cut to the pictures' length).\n"
+           "(or N, from 4), with a transition after each; the music plays beneath (cut to the pictures' "
+           "length).\n"
            "Each --caption is shown for 5 seconds; several are spread over the show in their order.\n"
            "\n"
            "Output options (default: MP4, H.264 1280x720 25 fps 4000k, AAC 128k 44100 Hz stereo):\n"
            "  --profile NAME     start from an output profile (see --list-profiles)\n"
            "  --size WxH         picture size, e.g. 1280x720\n"
-           "  --fps N            frames per second, e.g. 25, 29.97 or 30000/1001; 'source' keeps the project's\n"
+           "  --fps N            frames per second, e.g. 25, 29.97 or 30000/1001; 'source' keeps the "
+           "project's\n"
            "  --vcodec NAME      video encoder, e.g. libx264\n"
            "  --vbitrate N       video bit rate, e.g. 4000k\n"
            "  --acodec NAME      audio encoder, e.g. aac\n"
            "  --abitrate N       audio bit rate, e.g. 128k\n"
            "  --rate HZ          audio sample rate, e.g. 44100\n"
            "  --channels N       audio channels, e.g. 2\n"
-           "  --format NAME      container, e.g. mp4\n"
+           "  --format NAME      container, e.g. mp4 (else the output's extension tells: .mp4 .mkv .webm "
+           ".avi ...)\n"
            "  -q, --quiet        no progress display\n"
            "Options given beside --profile override its values.\n"
            "\n"

@@ -123,10 +123,19 @@ TEST(RenderOptionsTest, BadCommandLinesGiveOneLineAndTheUsageExitCode) {
         {{"p", "-o", "o", "--size", "640x480", "--size", "320x240"}, "given twice"},
         {{"p", "-o", "o", "--music", "m.mp3"}, "go with --slideshow"},
         {{"p", "-o", "o", "--picture-seconds", "6"}, "go with --slideshow"},
-        {{"--slideshow", "d", "-o", "o", "--picture-seconds", "3.9"}, "--picture-seconds 3.9: give seconds from 4"},
+        {{"--slideshow", "d", "-o", "o", "--picture-seconds", "3.9"},
+         "--picture-seconds 3.9: give seconds from 4"},
         {{"--slideshow", "d", "-o", "o", "--picture-seconds", "nan"}, "--picture-seconds nan"},
         {{"--slideshow", "dir", "p.ptprj", "-o", "o"}, "takes no project"},
-        {{"p", "-o", "o", "--acodec", "ac3", "--abitrate", "640k"}, "Audio Bitrate is larger than 448 kbps."},
+        {{"p", "-o", "o.mp4", "--acodec", "ac3", "--abitrate", "640k"},
+         "Audio Bitrate is larger than 448 kbps."},
+        {{"p", "-o", "o.mp4", "--abitrate", "4M"},
+         "the audio bit rate 4000 kbit/s is outside 8 kbit/s to 1536 kbit/s"},
+        {{"p", "-o", "o.mp4", "--vbitrate", "2k"}, "the video bit rate 2 kbit/s is outside 10 kbit/s"},
+        // The container comes from the extension when nothing else says; a mismatch is refused.
+        {{"p", "-o", "movie"}, "the output name 'movie' has no extension, so the kind of movie is not known"},
+        {{"p", "-o", "movie.xyz"}, "ends in '.xyz', a kind of file that cannot be written"},
+        {{"p", "-o", "movie.mkv", "--format", "mp4"}, "ends in '.mkv', which is not a mp4 file"},
         {{"p", "-o", "o", "--profile", "Anything"}, "no store in this test"},
         {{"--list-profiles", "p.ptprj"}, "takes no project"},
     };
@@ -137,6 +146,30 @@ TEST(RenderOptionsTest, BadCommandLinesGiveOneLineAndTheUsageExitCode) {
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
     }
     EXPECT_EQ(parse({"--help"}).options.mode, RenderMode::Help);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* format;
+        int audioOnly;
+        const char* vcodec;
+        const char* acodec;
+    } containers[] = {
+        {{"p", "-o", "movie.mkv"}, "matroska", 0, "libx264", "aac"},
+        {{"p", "-o", "MOVIE.AVI"}, "avi", 0, "mpeg4", "libmp3lame"},
+        {{"p", "-o", "movie.webm"}, "webm", 0, "libvpx-vp9", "libopus"},
+        {{"p", "-o", "song.mp3"}, "mp3", 1, "libx264", "libmp3lame"},
+        {{"p", "-o", "movie.mkv", "--vcodec", "libx265"}, "matroska", 0, "libx265", "aac"},
+        {{"p", "-o", "movie", "--format", "matroska"}, "matroska", 0, "libx264", "aac"},
+        {{"p", "-o", "movie.mkv", "--format", "mkv"}, "mkv", 0, "libx264", "aac"},
+    };
+    for (const auto& c : containers) {
+        const ParsedOptions r = parse(c.args);
+        ASSERT_EQ(r.exitCode, kExitOk) << c.args[2] << ": " << r.error;
+        EXPECT_STREQ(r.options.format.formatName, c.format) << c.args[2];
+        EXPECT_EQ(r.options.format.audioOnly, c.audioOnly) << c.args[2];
+        EXPECT_STREQ(r.options.format.videoCodecName, c.vcodec) << c.args[2];
+        EXPECT_STREQ(r.options.format.audioCodecName, c.acodec) << c.args[2];
+    }
     EXPECT_EQ(parse({"--list-profiles"}).options.mode, RenderMode::ListProfiles);
 }
 
@@ -194,9 +227,15 @@ TEST(RenderFilesTest, InputsMustBeReadableAndTheDestinationWritable) {
     fs::create_symlink("loop-a", dir / "loop-b");
     fs::create_symlink("p.ptprj", dir / "to-project");
     fs::create_hard_link(dir / "song.mp3", dir / "same-song.mp3");
+    // The files alone: the output name is parsed as a movie name, then set as given.
     auto check = [](std::vector<std::string> args) {
-        const ParsedOptions r = parse(args);
+        const auto o = std::find(args.begin(), args.end(), "-o");
+        const std::string output = o + 1 < args.end() ? o[1] : "";
+        if (o + 1 < args.end())
+            o[1] = "movie.mp4";
+        ParsedOptions r = parse(args);
         EXPECT_EQ(r.exitCode, kExitOk) << r.error;
+        r.options.output = output;
         return checkRenderFiles(r.options);
     };
     EXPECT_EQ(check({project, "-o", dir / "out.mp4"}).exitCode, kExitOk);
@@ -280,7 +319,8 @@ TEST(EncoderNamesTest, TheCodecEngineNamesWhatItCannotWrite) {
     const std::u16string engine = pt::toUtf16(PICTAVO_APP_DIR "/libFFEngine.so");
     const fs::path out = scratch("names") / "o.mp4";
     auto with = [](std::vector<std::string> extra) {
-        std::vector<std::string> args = {"p", "-o", "o"};
+        const bool format = std::find(extra.begin(), extra.end(), "--format") != extra.end();
+        std::vector<std::string> args = {"p", "-o", format ? "o" : "o.mp4"};
         args.insert(args.end(), extra.begin(), extra.end());
         const ParsedOptions r = parse(args);
         EXPECT_EQ(r.exitCode, kExitOk) << r.error;

@@ -309,7 +309,7 @@ TEST_F(RenderCliTest, ErrorsAreOneLineWithTheirExitCodes) {
         {{project->string(), "-o", out, "--vcodec", "nosuchcodec"}, 2, "the video codec 'nosuchcodec'"},
         {{project->string(), "-o", out, "--format", "nosuchformat"}, 2, "the format 'nosuchformat'"},
         {{project->string(), "-o", (errors / "no" / "folder" / "o.mp4").string()}, 4, "does not exist"},
-        {{project->string(), "-o", errors.string()}, 4, "is a folder"},
+        {{project->string(), "--format", "mp4", "-o", errors.string()}, 4, "is a folder"},
         {{project->string(), "-o", out, "--profile", "No such profile"},
          2,
          "no output profile named 'No such profile'"},
@@ -406,8 +406,12 @@ TEST_F(RenderCliTest, OutputsNeverDestroyWhatTheUserDidNotAskToReplace) {
         {{p, "-o", (d / "fifo.mp4").string()}, 4, "is a FIFO (named pipe), not a file it may replace"},
         {{p, "-o", (d / "null.mp4").string()}, 4, "is a device, not a file it may replace"},
         {{p, "-o", (*media / "c.mp4").string()}, 4, "which the movie is made from"},
-        {{p, "-o", (*media / ".." / "media" / "b.jpg").string()}, 4, "which the movie is made from"},
-        {{"--slideshow", media->string(), "-o", picture}, 4, "which the movie is made from"},
+        {{p, "--format", "mp4", "-o", (*media / ".." / "media" / "b.jpg").string()},
+         4,
+         "which the movie is made from"},
+        {{"--slideshow", media->string(), "--format", "mp4", "-o", picture},
+         4,
+         "which the movie is made from"},
         {{"--slideshow", media->string(), "--music", music, "-o", (d / "o.mp4").string(), "--save-project",
           (*dir / "." / "music.mp3").string()},
          4,
@@ -551,6 +555,105 @@ TEST_F(RenderCliTest, InputsThatCouldHangOrFloodAreRefusedUpFront) {
     EXPECT_NE(show.err.find("left out 'huge.jpg': " + claims), std::string::npos) << show.err;
     EXPECT_EQ(leftovers(d, {"fifo.jpg", "fifo.mp3", "huge.jpg", "show", "fifo-picture.ptprj",
                             "huge-picture.ptprj", "fifo-texture.ptprj", "fifo-music.ptprj", "sparse.ptprj"}),
+              std::vector<std::string>{});
+}
+
+// Never report success for a movie that is not what was asked: the container follows the output's
+// extension, user profiles keep the settings' limits, relative media paths are the project's.
+TEST_F(RenderCliTest, TheMovieIsWhatTheCommandLineAndTheProjectAskFor) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path d = scratch("asked");
+    // A user profile file with a frame rate of 0.001 fps and one of 4000 x 4000.
+    const fs::path config = d / "config";
+    fs::create_directories(config / "Pictavo" / "Profile");
+    std::ofstream(config / "Pictavo" / "Profile" / "UserProfile.xml")
+        << "<?xml version=\"1.0\"?><Profiles>"
+           "<Profile><ProfileId>1001</ProfileId><Groups>100</Groups><ProfileName>Slow</"
+           "ProfileName><FormatExt>.mp4</FormatExt>"
+           "<FormatName>mp4</FormatName><VideoCodecName>libx264</VideoCodecName><Width>320</"
+           "Width><Height>240</Height>"
+           "<FrameRate>1</FrameRate><AudioCodecName>aac</AudioCodecName><SampleRate>44100</"
+           "SampleRate><Channel>2</Channel>"
+           "<AudioBitRate>128000</AudioBitRate></Profile>"
+           "<Profile><ProfileId>1002</ProfileId><Groups>100</Groups><ProfileName>Huge</"
+           "ProfileName><FormatExt>.mp4</FormatExt>"
+           "<FormatName>mp4</FormatName><VideoCodecName>libx264</VideoCodecName><Width>4000</"
+           "Width><Height>4000</Height>"
+           "<FrameRate>25000</FrameRate><AudioCodecName>aac</AudioCodecName><SampleRate>44100</"
+           "SampleRate><Channel>2</Channel>"
+           "<AudioBitRate>128000</AudioBitRate></Profile></Profiles>";
+    // The project moved with its media to a folder of its own, its paths written relative to it.
+    const fs::path moved = d / "moved";
+    fs::create_directories(moved / "media");
+    for (const char* f : {"a.png", "b.jpg", "c.mp4"})
+        fs::copy_file(*media / f, moved / "media" / f);
+    fs::copy_file(*dir / "music.mp3", moved / "music.mp3");
+    writeProjectWith(*project, moved / "show.ptprj", media->string() + "/", "media/");
+    {
+        std::string xml = contents(moved / "show.ptprj");
+        const std::string music = (*dir / "music.mp3").string();
+        xml.replace(xml.find(music), music.size(), "music.mp3");
+        std::ofstream(moved / "show.ptprj", std::ios::trunc) << xml;
+    }
+    const std::string p = project->string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;   // for a refusal
+        std::string container; // ffprobe's format name, for a movie
+    } cases[] = {
+        {{p, "--size", "320x240", "-o", (d / "movie.mkv").string()}, 0, "", "matroska,webm"},
+        {{p, "--size", "320x240", "-o", (d / "movie.avi").string()}, 0, "", "avi"},
+        {{p, "--size", "320x240", "-o", (d / "movie").string()},
+         2,
+         "has no extension, so the kind of movie is not known",
+         ""},
+        {{p, "--size", "320x240", "--format", "mp4", "-o", (d / "other.mkv").string()},
+         2,
+         "which is not a mp4 file",
+         ""},
+        {{p, "--profile", "AVI MPEG-4/MP3 640x480", "-o", (d / "profile.mp4").string()},
+         2,
+         "writes .avi files",
+         ""},
+        {{p, "--profile", "Slow", "-o", (d / "slow.mp4").string()}, 2, "no output profile named 'Slow'", ""},
+        {{p, "--profile", "Huge", "-o", (d / "huge.mp4").string()}, 2, "no output profile named 'Huge'", ""},
+        {{p, "--fps", "0.001", "-o", (d / "slow.mp4").string()},
+         2,
+         "--fps 0.001: give frames per second from 1 to 240",
+         ""},
+        {{p, "--abitrate", "100M", "-o", (d / "loud.mp4").string()},
+         2,
+         "the audio bit rate 100000 kbit/s is outside",
+         ""},
+        {{"moved/show.ptprj", "--size", "320x240", "-o", (d / "relative.mp4").string()},
+         0,
+         "",
+         "mov,mp4,m4a,3gp,3g2,mj2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"env", "XDG_CONFIG_HOME=" + config.string(), kRender};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        // Run from a folder that is neither the project's nor its media's.
+        args.insert(args.begin(), {"sh", "-c", "cd \"$0\" && exec \"$@\"", d.string()});
+        const Outcome r = run(args);
+        EXPECT_EQ(r.code, c.code) << c.args.back() << "\n" << r.err;
+        if (c.code != 0) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(c.args.back()));
+        } else {
+            EXPECT_EQ(field(probe(c.args.back()), "format.format_name"), c.container) << c.args.back();
+        }
+    }
+    const Outcome slow = run({"env", "XDG_CONFIG_HOME=" + config.string(), kRender, "--list-profiles"});
+    EXPECT_NE(slow.err.find("'Slow'"), std::string::npos) << "says which profile is left out: " << slow.err;
+    EXPECT_NE(slow.err.find("the frame rate 0.001 fps is outside 1 to 240 frames per second"),
+              std::string::npos)
+        << slow.err;
+    EXPECT_NE(slow.err.find("the picture size 4000 x 4000 is not allowed"), std::string::npos) << slow.err;
+    EXPECT_EQ(field(probe(d / "relative.mp4"), "1.codec_type"), "audio")
+        << "the music was found beside the project";
+    EXPECT_EQ(leftovers(d, {"config", "moved", "movie.mkv", "movie.avi", "relative.mp4"}),
               std::vector<std::string>{});
 }
 

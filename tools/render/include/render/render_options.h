@@ -63,9 +63,12 @@ struct ParsedOptions {
 MediaFormat defaultRenderFormat();
 
 // Reads the arguments (without the program name). profiles is consulted for --profile and may be
-// null when the profiles could not be loaded (then --profile fails with that message). Checks the
-// values (sizes by the resolution rule, rates, bit rates by the audio bit-rate rule) but not the
-// files: see checkRenderFiles.
+// null when the profiles could not be loaded (then --profile fails with that message). The
+// container is --format when given (an output extension of another known container is refused),
+// else the profile's (its extension must be the output's), else the one the output's extension
+// stands for, with that container's usual codecs unless --vcodec or --acodec say otherwise; an
+// output name without an extension, or with one that stands for no container, is refused. Checks
+// the values by the settings' rules (checkOutputFormat) but not the files: see checkRenderFiles.
 ParsedOptions parseRenderOptions(std::span<const std::string> args, const ProfileStore* profiles,
                                  const std::string& profilesError = {});
 
