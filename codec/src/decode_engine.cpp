@@ -5,11 +5,16 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
+#include "log.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstring>
-
-#include "log.h"
+#include <fcntl.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ffe {
 namespace {
@@ -108,7 +113,7 @@ int CFFDecodeEngine::Open(const char* path) {
     AVIOContext* pb = nullptr;
     int r = openLocalFile(&pb, path, AVIO_FLAG_READ, &cb);
     if (r < 0) {
-        logLine("cannot open \"%s\": %s", path, errText(r).c_str());
+        logLine("cannot open \"%s\": %s", path, openErrorText(r).c_str());
         return -1;
     }
     m_io.reset(pb);
@@ -803,10 +808,34 @@ int CFFDecodeEngine::readAudio(void** data, int64_t* time) {
 int openLocalFile(AVIOContext** pb, const std::string& path, int flags, const AVIOInterruptCB* cb) {
     AVDictionary* opts = nullptr;
     av_dict_set(&opts, "protocol_whitelist", "file", 0);
-    const std::string url = "file:" + path;
+    std::string url = "file:" + path;
+    int fd = -1;
+    if (!(flags & AVIO_FLAG_WRITE)) {
+        // Only a regular file is read: a FIFO or a device could block the open, or never end. The
+        // file is opened without blocking and examined first; FFmpeg then opens that very file
+        // through the descriptor, so it cannot be swapped in between.
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+        if (fd < 0) {
+            av_dict_free(&opts);
+            return AVERROR(errno);
+        }
+        struct stat st {};
+        if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
+            ::close(fd);
+            av_dict_free(&opts);
+            return kNotRegularFile;
+        }
+        url = "file:/proc/self/fd/" + std::to_string(fd);
+    }
     const int r = avio_open2(pb, url.c_str(), flags, cb, &opts);
+    if (fd >= 0)
+        ::close(fd);
     av_dict_free(&opts);
     return r;
+}
+
+std::string openErrorText(int err) {
+    return err == kNotRegularFile ? "it is not a regular file (a FIFO, a device or a socket)" : errText(err);
 }
 
 } // namespace ffe

@@ -116,6 +116,13 @@ int CFFEncodeEngine::Open(const char* outputPath, const FFEncodeParams* params) 
         logLine("encode \"%s\": unknown container format \"%s\"", outputPath, formatName.c_str());
         return -1;
     }
+    // A muxer that opens files of its own (segments, playlists, numbered pictures, copies to
+    // several outputs) would leave them behind on a stop, beside names the user never gave.
+    if (muxer->flags & AVFMT_NOFILE) {
+        logLine("encode \"%s\": the %s format writes several files; only single-file formats are written",
+                outputPath, muxer->name);
+        return -1;
+    }
     const AVCodec* vcodec = nullptr;
     const AVCodec* acodec = nullptr;
     if (wantVideo) {
@@ -153,7 +160,7 @@ int CFFEncodeEngine::Open(const char* outputPath, const FFEncodeParams* params) 
         }
     }
     // The folder must take the temporary file.
-    const std::string temp = std::string(outputPath) + ".part";
+    const std::string temp = std::string(outputPath) + kFFEnginePartSuffix;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) {
         logLine("encode: cannot write \"%s\": %s", temp.c_str(), std::strerror(errno));
@@ -171,6 +178,7 @@ int CFFEncodeEngine::Open(const char* outputPath, const FFEncodeParams* params) 
     m_videoCodec = vcodec;
     m_audioCodec = acodec;
     m_open = true;
+    m_endResult = -1;
     logLine("encode \"%s\": %s%s%s%s%s", outputPath, muxer->name, vcodec ? ", video " : "", vcodec ? vcodec->name : "",
             acodec ? ", audio " : "", acodec ? acodec->name : "");
     return 0;
@@ -344,6 +352,7 @@ int CFFEncodeEngine::BeginEncode() {
     if (m_oc)
         abortRun("a new run began before the last one ended");
     m_failed = false;
+    m_endResult = -1;
     m_lastVideoPts = AV_NOPTS_VALUE;
     m_droppedFrames = 0;
     m_audioPts = 0;
@@ -356,6 +365,9 @@ int CFFEncodeEngine::BeginEncode() {
         return -1;
     }
     m_oc.reset(oc);
+    // The muxer may reopen its own file (to move the index to the front), and nothing else.
+    oc->opaque = this;
+    oc->io_open = &CFFEncodeEngine::openOwnFile;
     m_pkt = makePacket();
     const bool ok = m_pkt && (!(m_params.streamMask & kFFStreamVideo) || setupVideo()) &&
                     (!(m_params.streamMask & kFFStreamAudio) || setupAudio());
@@ -532,10 +544,27 @@ int CFFEncodeEngine::WriteAudio(const void* pcm, int size, int64_t start, int64_
     return encodeAudioFromFifo(false) < 0 ? -1 : 0;
 }
 
+int CFFEncodeEngine::openOwnFile(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                                 AVDictionary**) {
+    const auto* self = static_cast<const CFFEncodeEngine*>(s->opaque);
+    if (!self || !url || self->m_temp != url) {
+        logLine("encode: refused to open \"%s\" beside the movie: only the movie's own file is written",
+                url ? url : "");
+        return AVERROR(EPERM);
+    }
+    return openLocalFile(pb, url, flags, &s->interrupt_callback);
+}
+
+int CFFEncodeEngine::GetEncodeResult() {
+    std::lock_guard lock(m_lock);
+    return m_endResult;
+}
+
 void CFFEncodeEngine::EndEncode() {
     std::lock_guard lock(m_lock);
     if (!m_oc)
         return;
+    m_endResult = 0; // until the file is finished under its name
     if (!m_failed && m_aenc) {
         if (feedAudio(nullptr, 0) < 0 || encodeAudioFromFifo(true) < 0)
             m_failed = true;
@@ -566,6 +595,7 @@ void CFFEncodeEngine::EndEncode() {
     if (m_droppedFrames)
         logLine("encode \"%s\": %lld surplus frames skipped", m_target.c_str(), static_cast<long long>(m_droppedFrames));
     logLine("encode \"%s\": finished", m_target.c_str());
+    m_endResult = 1;
     const std::string keep = m_temp;
     m_temp.clear(); // nothing to remove any more
     abortRun(nullptr);

@@ -21,6 +21,7 @@ public:
     void EndEncode() override;
     int WriteVideo(const void* frame, int size, int64_t start, int64_t duration) override;
     int WriteAudio(const void* pcm, int size, int64_t start, int64_t duration) override;
+    int GetEncodeResult() override;
     virtual ~CFFEncodeEngine();
 
 private:
@@ -28,6 +29,9 @@ private:
         void operator()(AVFormatContext* oc) const;
     };
 
+    // The muxer's io_open: only the temporary file of this run may be (re)opened.
+    static int openOwnFile(AVFormatContext* s, AVIOContext** pb, const char* url, int flags,
+                           AVDictionary** options);
     bool setupVideo();
     bool setupAudio();
     int encodeFrame(AVCodecContext* enc, AVStream* st, AVFrame* frame);
@@ -47,6 +51,7 @@ private:
     // The run between BeginEncode and EndEncode.
     std::unique_ptr<AVFormatContext, OutputCloser> m_oc;
     bool m_failed = false;
+    int m_endResult = -1; // GetEncodeResult
     CodecCtxPtr m_venc, m_aenc;
     AVStream* m_vst = nullptr;
     AVStream* m_ast = nullptr;

@@ -70,8 +70,13 @@ private:
 };
 
 // Opens a local file for reading or writing through the "file" protocol only. The path is taken
-// literally (a "file:" prefix keeps colons in names from selecting another protocol).
+// literally (a "file:" prefix keeps colons in names from selecting another protocol). For reading,
+// only a regular file is opened, and the open never blocks: anything else fails with
+// kNotRegularFile.
 int openLocalFile(AVIOContext** pb, const std::string& path, int flags, const AVIOInterruptCB* cb);
+constexpr int kNotRegularFile = FFERRTAG('N', 'R', 'E', 'G');
+// An open failure in words (kNotRegularFile included).
+std::string openErrorText(int err);
 
 // Closes an AVIOContext opened by openLocalFile; null is fine.
 struct AvioDeleter {

@@ -1,7 +1,10 @@
 #include "project_file.h"
 
 #include "component/text.h"
+#include "data/tavo_data.h"
 #include "xml_helper.h"
+
+#include <filesystem>
 
 namespace tavo {
 namespace {
@@ -151,6 +154,28 @@ HRESULT readLinearGroup(pugi::xml_node node, Group& group, uint32_t ownMedia) {
     return hr;
 }
 
+// A media path written relative to the project (a project moved with its media, or written by
+// hand) names a file beside the project file, wherever the program runs from.
+void resolveRelativeMedia(pugi::xml_node root, const std::filesystem::path& folder) {
+    auto resolve = [&folder](pugi::xml_node node) {
+        const std::string text = node.text().get();
+        if (!text.empty() && text.front() != '/')
+            node.text().set((folder / text).lexically_normal().string().c_str());
+    };
+    if (pugi::xml_node video = root.child("Video")) {
+        if (pugi::xml_node file = video.child("Background").child("File"))
+            resolve(file);
+    }
+    for (const char* group : {"Video", "Text", "Audio"})
+        for (pugi::xml_node t = root.child(group).child("Track"); t; t = t.next_sibling("Track"))
+            for (pugi::xml_node c = t.child("Clip"); c; c = c.next_sibling("Clip")) {
+                if (pugi::xml_node file = c.child("Source").child("File"))
+                    resolve(file);
+                if (pugi::xml_node texture = c.child("Foreground").child("Texture"))
+                    resolve(texture);
+            }
+}
+
 } // namespace
 
 HRESULT SaveProjectFile(CPictavoProject& project, const std::u16string& path) {
@@ -195,12 +220,14 @@ HRESULT SaveProjectFile(CPictavoProject& project, const std::u16string& path) {
 HRESULT LoadProjectFile(CPictavoProject& project, const std::u16string& path) {
     try {
         CXMLHelper xml;
-        HRESULT hr = xml.LoadFile(pt::toUtf8(path));
+        const std::string file = pt::toUtf8(path);
+        HRESULT hr = xml.LoadFile(file, kTavoMaxProjectFileBytes);
         if (FAILED(hr))
             return hr;
         pugi::xml_node root = xml.Root();
         if (hr != S_OK || !root)
             return S_FALSE;
+        resolveRelativeMedia(root, std::filesystem::absolute(std::filesystem::path(file)).parent_path());
 
         readText(root, "Version", project.version());
         readText(root, "Id", project.id());

@@ -146,7 +146,7 @@ HRESULT CXMLHelper::parseBuffer() {
     return S_OK;
 }
 
-HRESULT CXMLHelper::LoadFile(const std::string& utf8Path) {
+HRESULT CXMLHelper::LoadFile(const std::string& utf8Path, int64_t maxBytes) {
     m_doc.reset();
     // O_NONBLOCK so that a FIFO or device named as a project cannot block the open; only regular
     // files are read.
@@ -158,7 +158,7 @@ HRESULT CXMLHelper::LoadFile(const std::string& utf8Path) {
         ~Closer() { ::close(fd); }
     } closer{fd};
     struct stat st{};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode))
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > maxBytes)
         return S_FALSE;
     std::string& data = m_buffer;
     try {

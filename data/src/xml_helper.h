@@ -39,7 +39,8 @@ public:
     // Loads a regular file. S_OK when it parsed; S_FALSE with an empty document when the file cannot
     // be opened or is not well-formed XML. Nothing outside the file is ever read (no external
     // entities, no DTD processing).
-    HRESULT LoadFile(const std::string& utf8Path);
+    // maxBytes: a larger file is not read (S_FALSE).
+    HRESULT LoadFile(const std::string& utf8Path, int64_t maxBytes = INT64_MAX);
     HRESULT LoadText(std::string_view text);
 
     // Starts a new document "<?xml version="1.0" encoding="utf-8"?><rootName/>".

@@ -1,12 +1,13 @@
 // The project file: a project built through the exports saves, reloads and saves again to the same
 // bytes; texts in any script survive; numbers ignore the user's locale; saving never destroys the
 // previous file; loading copes with whatever a file holds.
+#include "component/text.h"
+#include "test_util.h"
+
 #include <clocale>
 #include <random>
 #include <sys/stat.h>
 #include <unistd.h>
-
-#include "test_util.h"
 
 using namespace tavotest;
 namespace fs = std::filesystem;
@@ -329,6 +330,61 @@ TEST(ProjectFile, LoadingReadsNothingButTheFile) {
     EXPECT_EQ(LoadTavoProject(p.project, u16((dir / "pipe.ptprj").string()).c_str()), S_FALSE);
     EXPECT_EQ(LoadTavoProject(p.project, u16((dir / "none.ptprj").string()).c_str()), S_FALSE);
     EXPECT_EQ(LoadTavoProject(p.project, u16(dir.string()).c_str()), S_FALSE);
+
+    // A sparse file far beyond any project is refused without being read.
+    { std::ofstream(dir / "sparse.ptprj"); }
+    std::filesystem::resize_file(dir / "sparse.ptprj", uint64_t(kTavoMaxProjectFileBytes) + 1);
+    EXPECT_EQ(LoadTavoProject(p.project, u16((dir / "sparse.ptprj").string()).c_str()), S_FALSE);
+}
+
+TEST(ProjectFile, RelativeMediaPathsAreTakenFromTheProjectsFolder) {
+    auto dir = scratchDir("relative");
+    writeFile(dir / "rel.ptprj",
+              "<Pictavo><Video><Background><File>bg/sky.png</File></Background><Track level=\"0\">"
+              "<Clip media=\"2\"><Source><File>pics/../pics/a.jpg</File></Source></Clip>"
+              "<Clip media=\"2\"><Source><File>/abs/b.jpg</File></Source></Clip></Track></Video>"
+              "<Text><Track level=\"0\"><Clip "
+              "media=\"4\"><Foreground><Texture>t.png</Texture></Foreground></Clip></Track></Text>"
+              "<Audio><Track level=\"0\"><Clip "
+              "media=\"5\"><Source><File>music.mp3</File></Source></Clip></Track></Audio></Pictavo>");
+    // Loaded from another working folder, by a relative name.
+    const auto cwd = std::filesystem::current_path();
+    std::filesystem::current_path(dir.parent_path());
+    ProjectHolder p("");
+    const HRESULT hr = LoadTavoProject(p.project, u16((dir.filename() / "rel.ptprj").string()).c_str());
+    std::filesystem::current_path(cwd);
+    ASSERT_EQ(hr, S_OK);
+    const std::string folder = std::filesystem::absolute(dir).lexically_normal().string();
+    auto text = [](IPtDataPropertyBag* bag, const char16_t* path) {
+        const char16_t* v = nullptr;
+        return bag && SUCCEEDED(bag->GetString(path, &v)) && v ? pt::toUtf8(v) : std::string();
+    };
+    ITavoVideoGroup* video = nullptr;
+    ASSERT_EQ(p.project->GetVideoGroup(&video), S_OK);
+    ITavoVideoBackground* bg = nullptr;
+    ASSERT_EQ(video->GetBackground(&bg), S_OK);
+    EXPECT_EQ(pt::toUtf8(bg->GetFile()), folder + "/bg/sky.png");
+    ITavoVideoTrack* track = nullptr;
+    ASSERT_EQ(video->GetTrackByLevel(0, &track), S_OK);
+    ITavoVideoClip* clip = nullptr;
+    ASSERT_EQ(track->GetClipAt(0, &clip), S_OK);
+    EXPECT_EQ(text(clip->GetPropertyBag(), u"/Source/File"), folder + "/pics/a.jpg");
+    ASSERT_EQ(track->GetClipAt(1, &clip), S_OK);
+    EXPECT_EQ(text(clip->GetPropertyBag(), u"/Source/File"), "/abs/b.jpg") << "absolute paths stay";
+    ITavoTextGroup* captions = nullptr;
+    ITavoTextTrack* ttrack = nullptr;
+    ITavoTextClip* caption = nullptr;
+    ASSERT_EQ(p.project->GetTextGroup(&captions), S_OK);
+    ASSERT_EQ(captions->GetTrackByLevel(0, &ttrack), S_OK);
+    ASSERT_EQ(ttrack->GetClipAt(0, &caption), S_OK);
+    EXPECT_EQ(text(caption->GetPropertyBag(), u"/Foreground/Texture"), folder + "/t.png");
+    ITavoAudioGroup* audio = nullptr;
+    ITavoAudioTrack* atrack = nullptr;
+    ITavoAudioClip* music = nullptr;
+    ASSERT_EQ(p.project->GetAudioGroup(&audio), S_OK);
+    ASSERT_EQ(audio->GetTrackByLevel(0, &atrack), S_OK);
+    ASSERT_EQ(atrack->GetClipAt(0, &music), S_OK);
+    EXPECT_EQ(text(music->GetPropertyBag(), u"/Source/File"), folder + "/music.mp3");
 }
 
 TEST(ProjectFile, HugeAndExtremeValuesStaySafe) {

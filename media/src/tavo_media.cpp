@@ -1,11 +1,17 @@
 // TavoMedia: the media and picture inspection objects and the library's exports.
 #include "media/tavo_media.h"
 
+#include "codec/ff_engine_wrapper.h"
+#include "codec/ff_time.h"
+#include "component/input_file.h"
+#include "component/text.h"
+#include "media/bmp_writer.h"
+
+#include <QFile>
 #include <QImage>
 #include <QImageReader>
 #include <QImageWriter>
 #include <QString>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -13,13 +19,9 @@
 #include <mutex>
 #include <new>
 #include <string>
+#include <unistd.h>
 #include <unordered_set>
 #include <vector>
-
-#include "codec/ff_time.h"
-#include "component/text.h"
-#include "codec/ff_engine_wrapper.h"
-#include "media/bmp_writer.h"
 
 namespace {
 
@@ -271,6 +273,29 @@ const char* mimeOf(uint32_t format) {
 constexpr int kPictureLimitMB = 1024;
 constexpr int kMaxThumbnailSide = 16384;
 
+// A picture file opened for Qt's reader without blocking (regular files only).
+class PictureFile {
+public:
+    bool open(const char16_t* path) {
+        const int fd = pt::openInputFile(narrowPath(path).c_str());
+        if (fd < 0)
+            return false;
+        if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+            ::close(fd);
+            return false;
+        }
+        m_reader.setDevice(&m_file);
+        m_reader.setAutoTransform(true);
+        m_reader.setAllocationLimit(kPictureLimitMB);
+        return true;
+    }
+    QImageReader& reader() { return m_reader; }
+
+private:
+    QFile m_file;
+    QImageReader m_reader;
+};
+
 class CTavoImageDet final : public ITavoImageDet {
 public:
     CTavoImageDet() { m_path[0] = 0; }
@@ -294,15 +319,19 @@ public:
             return E_FAIL;
         storePath(m_path, path);
         // The header tells the upright size; the pixels are decoded when a thumbnail is asked for.
-        QImageReader reader(QString::fromUtf16(m_path));
-        configure(reader);
+        PictureFile picture;
+        if (!picture.open(m_path))
+            return E_FAIL;
+        QImageReader& reader = picture.reader();
         QSize size = reader.size();
+        if (size.isValid() && pt::pictureTooLarge(size.width(), size.height()))
+            return E_FAIL;
         if (reader.canRead() && size.isValid()) {
             if (reader.transformation() & QImageIOHandler::TransformationRotate90)
                 size.transpose();
         } else {
             QImage image = reader.read();
-            if (image.isNull())
+            if (image.isNull() || pt::pictureTooLarge(image.width(), image.height()))
                 return E_FAIL;
             size = image.size();
             m_picture = std::move(image);
@@ -345,16 +374,13 @@ public:
     ~CTavoImageDet() = default;
 
 private:
-    static void configure(QImageReader& reader) {
-        reader.setAutoTransform(true);
-        reader.setAllocationLimit(kPictureLimitMB);
-    }
-
     QImage thumbnail(QSize size) {
         if (!m_picture.isNull())
             return m_picture.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
-        QImageReader reader(QString::fromUtf16(m_path));
-        configure(reader);
+        PictureFile picture;
+        if (!picture.open(m_path))
+            return QImage();
+        QImageReader& reader = picture.reader();
         // Let the reader decode at a reduced scale where it can (JPEG); the size is asked for in
         // the file's own orientation, before the picture is turned upright.
         QSize stored = size;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdio>
+#include <cstring>
 
 namespace {
 
@@ -121,4 +122,52 @@ ProfileCheck checkAudioBitRate(std::u16string_view codec, int32_t bitRate, int32
         return {};
     }
     return {};
+}
+
+namespace {
+
+std::string withUnit(int64_t value, const char* unit) {
+    return std::to_string(value) + " " + unit;
+}
+
+std::string kbits(int64_t bits) {
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%g kbit/s", double(bits) / 1000.0);
+    return buf;
+}
+
+} // namespace
+
+ProfileCheck checkOutputFormat(const MediaFormat& f, bool complete) {
+    if (!f.audioOnly && (complete || (f.width != 0 && f.height != 0))) {
+        int32_t w = 0, h = 0;
+        const std::string text = std::to_string(f.width) + "*" + std::to_string(f.height);
+        if (!checkResolution(std::u16string(text.begin(), text.end()), w, h))
+            return failWith("the picture size " + std::to_string(f.width) + " x " + std::to_string(f.height) +
+                            " is not allowed: " + kResolutionMessage);
+    }
+    if (!f.audioOnly) {
+        if (f.frameRate1000 != 0 &&
+            (f.frameRate1000 < kMinFrameRate1000 || f.frameRate1000 > kMaxFrameRate1000)) {
+            char buf[96];
+            std::snprintf(buf, sizeof buf, "the frame rate %g fps is outside 1 to 240 frames per second",
+                          f.frameRate1000 / 1000.0);
+            return failWith(buf);
+        }
+        if (f.videoBitRate != 0 && (f.videoBitRate < kMinVideoBitRate || f.videoBitRate > kMaxVideoBitRate))
+            return failWith("the video bit rate " + kbits(f.videoBitRate) + " is outside " +
+                            kbits(kMinVideoBitRate) + " to " + kbits(kMaxVideoBitRate));
+    }
+    if ((complete || f.sampleRate != 0) && (f.sampleRate < kMinSampleRate || f.sampleRate > kMaxSampleRate))
+        return failWith("the sample rate " + withUnit(f.sampleRate, "Hz") + " is outside " +
+                        withUnit(kMinSampleRate, "Hz") + " to " + withUnit(kMaxSampleRate, "Hz"));
+    if ((complete || f.channels != 0) && (f.channels < 1 || f.channels > kMaxChannels))
+        return failWith(std::to_string(f.channels) + " audio channels are outside 1 to " +
+                        std::to_string(kMaxChannels));
+    if (f.audioBitRate != 0 && (f.audioBitRate < kMinAudioBitRate || f.audioBitRate > kMaxAudioBitRate))
+        return failWith("the audio bit rate " + kbits(f.audioBitRate) + " is outside " +
+                        kbits(kMinAudioBitRate) + " to " + kbits(kMaxAudioBitRate));
+    const std::string codec(f.audioCodecName, strnlen(f.audioCodecName, sizeof f.audioCodecName));
+    return checkAudioBitRate(std::u16string(codec.begin(), codec.end()), f.audioBitRate, f.sampleRate,
+                             f.channels);
 }

@@ -1,6 +1,9 @@
 #include "option_file/profile_store.h"
 
+#include "component/text.h"
 #include "option_file.h"
+#include "option_file/profile_format.h"
+#include "option_file/profile_rules.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -129,6 +132,16 @@ void ProfileStore::loadProfiles(OptionFile& file, const fs::path& path) {
             else
                 (*profile).*k.textField = file.text(k.key);
         }
+        // A profile file can be written by hand: it gets the same checks as the settings dialog
+        // makes, so that a profile cannot ask for a movie of a thousand seconds a frame or a
+        // picture of 4000 x 4000.
+        MediaFormat format{};
+        fillMediaFormat(*profile, format);
+        if (const ProfileCheck check = checkOutputFormat(format, false); !check) {
+            fail("the output profile '" + pt::toUtf8(profile->name) + "' in " + path.string() +
+                 " is left out: " + check.message);
+            continue;
+        }
         if (profile->id == 0)
             profile->id = static_cast<int32_t>(m_profiles.size());
         m_highestId = std::max(m_highestId, profile->id);
@@ -174,11 +187,10 @@ ProfileSetting* ProfileStore::addUserProfile(const ProfileSetting& templ) {
 }
 
 bool ProfileStore::deleteUserProfile(const ProfileSetting* profile) {
-    if (!isUserProfile(profile))
-        return false;
+    // Only a profile this store still holds is looked at: another pointer may be gone already.
     auto it =
         std::find_if(m_profiles.begin(), m_profiles.end(), [&](const auto& p) { return p.get() == profile; });
-    if (it == m_profiles.end())
+    if (it == m_profiles.end() || !isUserProfile(it->get()))
         return false;
     m_profiles.erase(it);
     saveUserProfiles();
@@ -189,6 +201,10 @@ bool ProfileStore::saveUserProfiles() {
     OptionFile file;
     if (!file.valid()) {
         fail("user profiles not saved: the option-file component \"SaveOptionXml\" is not loaded");
+        return false;
+    }
+    if (m_folders.user.empty()) {
+        fail("user profiles not saved: there is no home folder to keep them in");
         return false;
     }
     const fs::path path = userProfileFile();
@@ -254,14 +270,17 @@ fs::path pictavoUserConfigFolder() {
     const char* home = std::getenv("HOME");
     if (!home || home[0] != '/') {
         const passwd* pw = getpwuid(getuid());
-        home = pw && pw->pw_dir ? pw->pw_dir : "/tmp";
+        home = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : nullptr;
     }
-    return fs::path(home) / ".config" / "Pictavo";
+    // Never a shared folder such as /tmp, where another user could plant the profiles.
+    return home ? fs::path(home) / ".config" / "Pictavo" : fs::path();
 }
 
 fs::path seedUserFile(const ProfileFolders& folders, const fs::path& relative) {
-    const fs::path user = folders.user / relative;
     const fs::path shipped = folders.shipped / relative;
+    if (folders.user.empty())
+        return shipped;
+    const fs::path user = folders.user / relative;
     std::error_code ec;
     if (fs::exists(user, ec))
         return user;

@@ -169,8 +169,10 @@ TEST_F(ProfileStoreTest, DeletingRewritesExactlyTheRemainingUserProfiles) {
     ProfileSetting stranger = *store.findProfile(1001);
     EXPECT_FALSE(store.deleteUserProfile(&stranger)) << "not a profile of this store";
 
-    ASSERT_TRUE(store.deleteUserProfile(store.findProfile(1001)));
+    const ProfileSetting* first = store.findProfile(1001);
+    ASSERT_TRUE(store.deleteUserProfile(first));
     EXPECT_EQ(names(store), (std::vector<std::u16string>{u"Shipped", u"Second"}));
+    EXPECT_FALSE(store.deleteUserProfile(first)) << "gone: the pointer is not even looked at";
 
     ProfileStore reloaded(m_folders);
     ASSERT_TRUE(reloaded.load());
@@ -186,6 +188,28 @@ TEST_F(ProfileStoreTest, DeletingRewritesExactlyTheRemainingUserProfiles) {
     ASSERT_TRUE(empty.load());
     EXPECT_EQ(empty.profileCount(), 1);
     EXPECT_EQ(readFile(empty.userProfileFile()).find("<Profile>"), std::string::npos);
+}
+
+TEST_F(ProfileStoreTest, ProfilesBreakingTheSettingsRulesAreLeftOutWithAReason) {
+    shipProfiles({"<ProfileId>1</ProfileId><Groups>1</Groups><ProfileName>Shipped</ProfileName>"});
+    const std::string good =
+        "<Groups>7</Groups><Width>640</Width><Height>480</Height>"
+        "<SampleRate>44100</SampleRate><Channel>2</Channel><AudioBitRate>128000</AudioBitRate>";
+    userProfiles({
+        "<ProfileId>1001</ProfileId><ProfileName>Good</ProfileName>" + good + "<FrameRate>25000</FrameRate>",
+        "<ProfileId>1002</ProfileId><ProfileName>Slow</ProfileName>" + good + "<FrameRate>1</FrameRate>",
+        "<ProfileId>1003</ProfileId><ProfileName>Huge</ProfileName><Groups>7</Groups><Width>4000</"
+        "Width><Height>4000</Height>",
+        "<ProfileId>1004</ProfileId><ProfileName>Loud</ProfileName><Groups>7</Groups><Channel>64</Channel>",
+        "<ProfileId>1005</ProfileId><ProfileName>Heavy</ProfileName><Groups>7</"
+        "Groups><VideoBitRate>2000000000</VideoBitRate>",
+    });
+    ProfileStore store(m_folders);
+    ASSERT_TRUE(store.load());
+    EXPECT_EQ(names(store), (std::vector<std::u16string>{u"Shipped", u"Good"}));
+    EXPECT_NE(store.lastError().find("'Heavy'"), std::string::npos) << store.lastError();
+    EXPECT_NE(store.lastError().find("the video bit rate 2e+06 kbit/s is outside"), std::string::npos)
+        << store.lastError();
 }
 
 TEST_F(ProfileStoreTest, TheUsersFileIsSeededFromTheShippedOneOnce) {

@@ -158,7 +158,8 @@ public:
     virtual int Open(const char* outputPath, const FFEncodeParams* params) = 0;
     // Slot 2. Releases the file; a run that did not end is discarded (no file is left behind).
     virtual void Close() = 0;
-    // Slot 3. Starts writing: creates "<path>.part" beside the target and writes the header.
+    // Slot 3. Starts writing: creates the unfinished file beside the target (its name is the
+    // target's with kFFEnginePartSuffix appended) and writes the header.
     virtual int BeginEncode() = 0;
     // Slot 4. Flushes the encoders, writes the trailer and renames the finished file to the
     // target. On failure the partial file is removed (see the log).
@@ -168,6 +169,10 @@ public:
     virtual int WriteVideo(const void* frame, int size, int64_t start, int64_t duration) = 0;
     // Slot 6. Interleaved signed 16-bit PCM at the configured rate and channels. Negative: failure.
     virtual int WriteAudio(const void* pcm, int size, int64_t start, int64_t duration) = 0;
+    // Slot 7. What the last EndEncode did: 1 when it finished the file and renamed it to the
+    // target; 0 when it could not (nothing is left under either name; the log says why); -1 when
+    // no run has ended since Open or BeginEncode.
+    virtual int GetEncodeResult() = 0;
 
 protected:
     ~IFFEncodeEngine() = default;
@@ -188,3 +193,5 @@ using PFN_CreateFFEncodeEngine = int (*)(IFFEncodeEngine** out);
 // The engine module's file name, looked up beside the executable.
 constexpr const char* kFFEngineModuleName = "libFFEngine.so";
 constexpr const char* kFFEngineLogName = "FFEngine.log";
+// The encoder writes "<target><suffix>" and renames it to the target once the file is complete.
+constexpr const char* kFFEnginePartSuffix = ".part";

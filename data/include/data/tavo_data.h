@@ -27,9 +27,12 @@ PT_EXTERN_C HRESULT UnloadTavoDataInfoLib();
 // A new, empty project. E_POINTER for null, E_OUTOFMEMORY, S_OK.
 PT_EXTERN_C HRESULT CreateTavoProject(ITavoProject** project);
 // Fills a freshly created project from a project file (UTF-8 XML). S_OK, or S_FALSE when the file
-// cannot be read or parsed (the project stays empty); E_POINTER for null arguments; E_FAIL for a
-// project not made by this library.
+// cannot be read or parsed, is not a regular file or is larger than kTavoMaxProjectFileBytes (the
+// project stays empty); E_POINTER for null arguments; E_FAIL for a project not made by this
+// library. Relative media paths in the file are taken from the project file's folder.
 PT_EXTERN_C HRESULT LoadTavoProject(ITavoProject* project, const char16_t* path);
+// The largest project file that is read (a project of thousands of clips is a few megabytes).
+inline constexpr int64_t kTavoMaxProjectFileBytes = 64ll << 20;
 // Writes the project to path. Sets the project's name (file name without folder and extension) and
 // location (path) first. The file is replaced only when the whole document was written; a failed
 // save leaves an existing file untouched and returns a failure code.

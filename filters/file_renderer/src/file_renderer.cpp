@@ -212,7 +212,6 @@ HRESULT CTavoFileRenderer::run(RefTime start) {
         std::lock_guard encoderLock(m_encoderLock);
         if (!m_runBegun && m_encoder) {
             m_runBegun = true;
-            m_runStartedAt = std::filesystem::file_time_type::clock::now();
             if (m_encoder->BeginEncode() != 0)
                 fail(E_FAIL, "the encoder cannot begin writing " + pt::toUtf8(m_path));
         }
@@ -253,11 +252,8 @@ void CTavoFileRenderer::finishRun() {
     m_runBegun = false;
     if (SUCCEEDED(m_pacer.failure())) {
         m_encoder->EndEncode();
-        // The encoder finishes the file under its own name only when everything was written.
-        std::error_code ec;
-        const std::filesystem::path target(m_path);
-        const auto written = std::filesystem::last_write_time(target, ec);
-        if (ec || written + std::chrono::seconds(2) < m_runStartedAt)
+        // The encoder says whether the file was finished and put under its name.
+        if (m_encoder->GetEncodeResult() != 1)
             fail(E_FAIL, "the encoder could not finish " + pt::toUtf8(m_path));
         return;
     }

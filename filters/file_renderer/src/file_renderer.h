@@ -18,22 +18,20 @@
 // one streaming thread per input; one lock serialises every call into the encoder.
 #pragma once
 
+#include "codec/ff_engine.h"
+#include "codec/ff_engine_wrapper.h"
+#include "component/dispatch.h"
+#include "data/media_format.h"
+#include "filters_common/dispatch_base.h"
+#include "filters_common/filter_ids.h"
+#include "graph/graph.h"
+#include "stream_pacer.h"
+
 #include <atomic>
-#include <chrono>
-#include <filesystem>
 #include <memory>
 #include <mutex>
 #include <string>
 #include <vector>
-
-#include "codec/ff_engine.h"
-#include "component/dispatch.h"
-#include "data/media_format.h"
-#include "filters_common/dispatch_base.h"
-#include "codec/ff_engine_wrapper.h"
-#include "filters_common/filter_ids.h"
-#include "graph/graph.h"
-#include "stream_pacer.h"
 
 struct ITavoFileRenderer : IDispatch {
     static constexpr IID kIid = IID_ITavoFileRenderer;
@@ -102,6 +100,5 @@ private:
     std::vector<uint8_t> m_flip; // one frame, rows top-down
     std::mutex m_encoderLock;    // every call into the encoder while streaming
     bool m_runBegun = false;     // under m_encoderLock
-    std::filesystem::file_time_type m_runStartedAt{};
     pt::render::StreamPacer m_pacer;
 };

@@ -70,12 +70,6 @@ void StreamPacer::written(Input input, int64_t stop) {
     m_wake.notify_all();
 }
 
-bool StreamPacer::waitWhilePaused(Input input) {
-    std::unique_lock lock(m_mutex);
-    m_wake.wait(lock, [&] { return releasedLocked(input) || m_state != RunState::Paused; });
-    return !releasedLocked(input);
-}
-
 bool StreamPacer::completionDueLocked() {
     if (m_completed || !m_ended[0] || !m_ended[1]) return false;
     m_completed = true;

@@ -1,13 +1,12 @@
 // StreamPacer: how the file renderer's two streaming threads (video and audio input) take turns
-// so that the encoder receives the two streams roughly interleaved, how they are held while the
-// graph is paused, and when the export is complete.
+// so that the encoder receives the two streams roughly interleaved, and when the export is complete.
+// Holding the threads while the graph is paused is the base renderer's work.
 //
 // Rules:
 //  - a video sample waits until its start is not later than the end of the audio written so far;
 //  - an audio sample waits until its start is not later than the end of the video written so far
 //    plus one second (audio may lead video by up to one second);
 //  - an input that has ended, or that is not connected for this run, holds nobody back;
-//  - after a sample is written, a streaming thread is held while the filter is paused;
 //  - stopping the filter, or flushing an input, releases every thread waiting in either loop at
 //    once (the wait answers false: drop the sample);
 //  - completion is due exactly once per run, when both inputs have ended and the filter runs; an
@@ -56,8 +55,6 @@ public:
     bool waitTurn(Input input, int64_t start);
     // Records that a sample of `input` ending at `stop` has been written, and wakes the other input.
     void written(Input input, int64_t stop);
-    // Blocks while the filter is paused; false when released by a stop or a flush of this input.
-    bool waitWhilePaused(Input input);
 
     // Marks the input ended (wakes the other input). Returns true exactly once per run: when both
     // inputs have ended and the filter runs (see setState for the paused case). Ignored while

@@ -2,14 +2,14 @@
 // properties and open order, a whole export (one completion, a playable file with both streams),
 // an audio-only export, a failing write (reported, no file left), stop while both inputs wait for
 // each other, and an end of stream during a pause.
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
 #include "../../../codec/tests/fixtures.h"
+#include "codec/ff_engine.h"
 #include "data/media_format.h"
 #include "filters_common/filter_ids.h"
 #include "testing/filter_harness.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
 
 using namespace filtertest;
 
@@ -247,7 +247,24 @@ TEST(FileRenderer, AFailedWriteIsReportedAndLeavesNoFile) {
     EXPECT_TRUE(FAILED(HRESULT(events.front().param1)));
     x.graph->stop();
     EXPECT_FALSE(std::filesystem::exists(x.path));
-    EXPECT_FALSE(std::filesystem::exists(x.path + ".part"));
+    EXPECT_FALSE(std::filesystem::exists(x.path + kFFEnginePartSuffix));
+}
+
+TEST(FileRenderer, AnEncoderThatCannotFinishTheFileIsAFailure) {
+    // Everything is written, but the finished file cannot be put under its name: a folder has
+    // taken the name meanwhile. The folder is new, so no file time could tell this apart.
+    Export x(movieFormat(), "unfinished.mkv");
+    std::filesystem::create_directory(x.path);
+    x.addVideo(5);
+    x.addAudio(2);
+    ASSERT_EQ(x.graph->run(), S_OK);
+    const auto events = x.eventsUntilDone();
+    ASSERT_FALSE(events.empty());
+    EXPECT_EQ(events.front().code, EC_ERRORABORT);
+    x.graph->stop();
+    EXPECT_TRUE(std::filesystem::is_empty(x.path)) << "the folder is left as it was";
+    EXPECT_FALSE(std::filesystem::exists(x.path + kFFEnginePartSuffix));
+    std::filesystem::remove(x.path);
 }
 
 TEST(FileRenderer, StopReleasesInputsWaitingForEachOther) {

@@ -97,18 +97,10 @@ TEST_F(PacerTest, EndOfStreamWhilePausedCompletesWhenRunningAgain) {
     EXPECT_FALSE(pacer.setState(RunState::Running));
 }
 
-TEST_F(PacerTest, PauseHoldsAStreamingThreadUntilRun) {
-    pacer.setState(RunState::Paused);
-    auto held = onThread([&] { return pacer.waitWhilePaused(Input::Video); });
-    EXPECT_TRUE(stillBlocked(held));
-    pacer.setState(RunState::Running);
-    EXPECT_TRUE(held.get());
-}
-
 TEST_F(PacerTest, StopReleasesEveryWaitingThreadAtOnce) {
     auto video = onThread([&] { return pacer.waitTurn(Input::Video, 50 * kSecond); });
     pacer.setState(RunState::Paused);
-    auto audio = onThread([&] { return pacer.waitWhilePaused(Input::Audio); });
+    auto audio = onThread([&] { return pacer.waitTurn(Input::Audio, 60 * kSecond); });
     EXPECT_TRUE(stillBlocked(video));
     EXPECT_TRUE(stillBlocked(audio));
     pacer.setState(RunState::Stopped);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "component/export.h"
+#include "data/media_format.h"
 
 #include <cstdint>
 #include <string>
@@ -31,3 +32,24 @@ PT_EXPORT ProfileCheck checkResolution(std::u16string_view text, int32_t& width,
 // passes. A channel count below 1 counts as 1.
 PT_EXPORT ProfileCheck checkAudioBitRate(std::u16string_view codec, int32_t bitRate, int32_t sampleRate,
                                          int32_t channels);
+
+// The bounds every output format keeps, whatever it comes from (the settings dialog, a profile
+// file, the converter's options): a movie can only be as long, as large and as heavy as the
+// project asks for.
+inline constexpr int32_t kMinFrameRate1000 = 1000;   // 1 frame per second
+inline constexpr int32_t kMaxFrameRate1000 = 240000; // 240 frames per second
+inline constexpr int32_t kMinVideoBitRate = 10'000;  // bits per second (0: the encoder's default)
+inline constexpr int32_t kMaxVideoBitRate = 200'000'000;
+inline constexpr int32_t kMinAudioBitRate = 8'000; // bits per second (0: the encoder's default)
+inline constexpr int32_t kMaxAudioBitRate = 1'536'000;
+inline constexpr int32_t kMinSampleRate = 8'000;
+inline constexpr int32_t kMaxSampleRate = 192'000;
+inline constexpr int32_t kMaxChannels = 8;
+
+// Checks an output format record against the dialog's rules and the bounds above: for a movie the
+// resolution rule (even sizes within 1920 x 1280 either way, at least 64), a frame rate of 1 to
+// 240 frames per second (0: the source's), the video bit rate; always the sample rate, 1 to 8
+// channels, the audio bit rate and the audio bit-rate rule of the codec. The message names the
+// value and the allowed range in words. With complete false (a profile as loaded, which may leave
+// values to others), a size, sample rate or channel count of 0 counts as not given.
+PT_EXPORT ProfileCheck checkOutputFormat(const MediaFormat& format, bool complete = true);

@@ -45,8 +45,9 @@ public:
     ProfileStore& operator=(const ProfileStore&) = delete;
 
     // Loads the groups, the shipped profiles and then the user's profiles, replacing whatever was
-    // loaded before. A file that cannot be read contributes nothing. True when a user group exists
-    // and at least one group and one profile were loaded.
+    // loaded before. A file that cannot be read contributes nothing; a profile whose values break
+    // the settings' rules (checkOutputFormat) is left out, and lastError() says which and why. True when a
+    // user group exists and at least one group and one profile were loaded.
     bool load();
 
     int32_t groupCount() const { return static_cast<int32_t>(m_groups.size()); }
@@ -126,7 +127,8 @@ private:
 // The application folder of a module is the folder of the module, or its parent when the module
 // lies in "dll" or "PlugDll" (address: any address inside the module). The user's configuration
 // folder is $XDG_CONFIG_HOME/Pictavo, or ~/.config/Pictavo when XDG_CONFIG_HOME is unset or not an
-// absolute path.
+// absolute path (the home folder from the password database when HOME is unset); empty when there
+// is no home folder at all (then the shipped files are read and nothing is saved).
 PT_EXPORT std::filesystem::path pictavoApplicationFolderOf(const void* address);
 PT_EXPORT std::filesystem::path pictavoDataFolder(const std::filesystem::path& applicationFolder);
 PT_EXPORT std::filesystem::path pictavoUserConfigFolder();

@@ -1,10 +1,12 @@
 // Bitmap: owned or wrapped pixels, loading, saving, rotating and flipping, scaling.
+#include "component/input_file.h"
 #include "component/text.h"
 #include "gif_writer.h"
 #include "internal.h"
 
 #include <QByteArray>
 #include <QColorSpace>
+#include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
 #include <cstring>
@@ -119,8 +121,26 @@ HRESULT Bitmap::loadAtLeast(std::u16string_view path, int32_t minWidth, int32_t 
         setWhy(why, "cannot load a picture: no file name given");
         return E_INVALIDARG;
     }
-    QImageReader reader(toQString(path));
+    // Through a descriptor that was opened without blocking and names a regular file.
+    const std::string name = pt::toUtf8(std::u16string(path));
+    std::string refused;
+    const int fd = pt::openInputFile(name.c_str(), &refused);
+    QFile file;
+    if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (fd >= 0)
+            ::close(fd);
+        setWhy(why, "cannot load the picture " + name + ": " + refused);
+        return E_FAIL;
+    }
+    QImageReader reader(&file);
     reader.setAutoTransform(true); // EXIF orientation
+    // A header may claim any size: refuse what no picture of ours may be before decoding it.
+    if (const QSize claimed = reader.size();
+        claimed.isValid() && pt::pictureTooLarge(claimed.width(), claimed.height())) {
+        setWhy(why, "cannot load the picture " + name + ": " +
+                        pt::pictureTooLargeText(claimed.width(), claimed.height()));
+        return E_FAIL;
+    }
     if (minWidth > 0 && minHeight > 0 && reader.format() == "jpeg") {
         // JPEG pictures decode directly at 1/2, 1/4 or 1/8 of their size, several times faster
         // than whole. The reader's size is the stored one, before the orientation is applied,
@@ -141,8 +161,7 @@ HRESULT Bitmap::loadAtLeast(std::u16string_view path, int32_t minWidth, int32_t 
     }
     QImage image = reader.read();
     if (image.isNull()) {
-        setWhy(why, "cannot load the picture " + pt::toUtf8(std::u16string(path)) + ": " +
-                        reader.errorString().toStdString());
+        setWhy(why, "cannot load the picture " + name + ": " + reader.errorString().toStdString());
         return E_FAIL;
     }
     // No colour management: the stored values are used as they are, and no later drawing may

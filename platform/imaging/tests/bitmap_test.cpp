@@ -1,13 +1,17 @@
 // Bitmaps: wrapping, rotating and flipping, loading and saving, bilinear drawing.
+#include "component/text.h"
 #include "imaging/graphics.h"
 #include "test_util.h"
 
 #include <QColorSpace>
+#include <QFile>
 #include <QImage>
 #include <QImageWriter>
 #include <cmath>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
+#include <sys/stat.h>
 #include <vector>
 
 using namespace pt::imaging;
@@ -182,6 +186,33 @@ TEST(Bitmap, SaveAndLoadFailuresSayWhy) {
     fputs("not a picture", f);
     fclose(f);
     EXPECT_EQ(Bitmap::load(junk, loaded, &why), E_FAIL);
+
+    // A FIFO is refused without blocking in the open.
+    const std::string fifo = imgtest::testFile("fifo.png");
+    std::remove(fifo.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    EXPECT_EQ(Bitmap::load(fifo, loaded, &why), E_FAIL);
+    EXPECT_NE(why.find("it is a FIFO, not a regular file"), std::string::npos) << why;
+
+    // A header claiming 60000 x 60000 pixels is refused before anything is decoded.
+    const std::string huge = imgtest::testFile("huge.jpg");
+    ASSERT_TRUE(QImage(64, 48, QImage::Format_RGB32).save(QString::fromStdString(huge), "JPEG"));
+    QFile file(QString::fromStdString(huge));
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    QByteArray bytes = file.readAll();
+    const qsizetype sof = bytes.indexOf("\xff\xc0");
+    ASSERT_GE(sof, 0);
+    for (const qsizetype at : {sof + 5, sof + 7}) {
+        bytes[at] = char(60000 >> 8);
+        bytes[at + 1] = char(60000 & 0xff);
+    }
+    file.seek(0);
+    file.write(bytes);
+    file.close();
+    EXPECT_EQ(Bitmap::load(huge, loaded, &why), E_FAIL);
+    EXPECT_NE(why.find("its header claims 60000 x 60000 pixels"), std::string::npos) << why;
+    EXPECT_EQ(Bitmap::loadAtLeast(pt::toUtf16(huge), 64, 48, loaded, &why), E_FAIL)
+        << "also when decoded reduced";
 }
 
 TEST(Bitmap, LoadingAppliesTheExifOrientation) {

@@ -2,14 +2,18 @@
 // through the same engine as the desktop application. See renderUsage() for the command line and
 // render_options.h for the exit codes.
 //
-// The movie is written under a hidden temporary name beside the destination and moved onto it only
-// when the export has finished without error; a failed or interrupted export removes what it wrote
-// and leaves a file that was there before untouched.
+// The movie is written under a hidden temporary name beside the destination (the file a symbolic
+// link names, when the destination is one) and moved onto it only when the export has finished
+// without error, flushed to disk, with the permissions of the file it replaces; a failed or stopped
+// export removes what it wrote and leaves a file that was there before untouched. Every signal that
+// would end the process stops the export as Ctrl-C does; temporary files of runs that were killed
+// outright are removed by the next run into the same folder.
 #include "component/text.h"
 #include "data/tavo_data.h"
 #include "engine/pictavo_engine.h"
 #include "media/tavo_media.h"
 #include "option_file/profile_store.h"
+#include "render/output_guard.h"
 #include "render/progress.h"
 #include "render/project_media.h"
 #include "render/render_options.h"
@@ -20,7 +24,6 @@
 #include <QSocketNotifier>
 #include <QTimer>
 #include <QWidget>
-#include <malloc.h>
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -28,9 +31,11 @@
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
+#include <malloc.h>
 #include <memory>
 #include <optional>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
 
@@ -41,8 +46,9 @@ namespace {
 
 constexpr char kProgram[] = "pictavo-render";
 
+// One line on standard error; names in it may hold anything, so control characters are escaped.
 int report(int code, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, message.c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, escapeForTerminal(message).c_str());
     return code;
 }
 
@@ -69,31 +75,68 @@ void filterQtMessages(QtMsgType type, const QMessageLogContext& context, const Q
     std::fprintf(stderr, "%s\n", qPrintable(message));
 }
 
-// ---- Signals: the handler only writes the signal number into a pipe; the event loop reads it.
+// ---- Signals: the handler only notes the first signal and writes its number into a pipe; the
+// event loop (or, before the export, the next check point) acts on it.
 
 int g_signalPipe[2] = {-1, -1};
+volatile sig_atomic_t g_stopSignal = 0;
 
 extern "C" void onStopSignal(int signal) {
     const int saved = errno;
+    if (g_stopSignal == 0)
+        g_stopSignal = signal;
     const unsigned char byte = static_cast<unsigned char>(signal);
     [[maybe_unused]] const ssize_t n = ::write(g_signalPipe[1], &byte, 1);
     errno = saved;
 }
 
+// Every signal whose default action ends the process. A signal that was ignored when the program
+// started (nohup) stays ignored. A write beyond the file-size limit fails as any write does instead
+// of ending the process (SIGXFSZ), and a closed pipe likewise (SIGPIPE).
 bool installStopSignals() {
+    std::signal(SIGPIPE, SIG_IGN);
+    std::signal(SIGXFSZ, SIG_IGN);
     if (::pipe2(g_signalPipe, O_CLOEXEC | O_NONBLOCK) != 0)
         return false;
+    std::vector<int> stopSignals = {SIGINT,    SIGTERM, SIGHUP,  SIGQUIT, SIGUSR1, SIGUSR2,  SIGALRM,
+                                    SIGVTALRM, SIGPROF, SIGXCPU, SIGIO,   SIGPWR,  SIGSTKFLT};
+    for (int s = SIGRTMIN; s <= SIGRTMAX; ++s)
+        stopSignals.push_back(s);
     struct sigaction sa {};
     sa.sa_handler = onStopSignal;
-    sigemptyset(&sa.sa_mask);
+    sigfillset(&sa.sa_mask);
     sa.sa_flags = SA_RESTART;
-    return ::sigaction(SIGINT, &sa, nullptr) == 0 && ::sigaction(SIGTERM, &sa, nullptr) == 0;
+    for (const int s : stopSignals) {
+        struct sigaction old {};
+        if (::sigaction(s, nullptr, &old) != 0)
+            continue;
+        if (old.sa_handler == SIG_IGN && s != SIGTERM)
+            continue;
+        if (::sigaction(s, &sa, nullptr) != 0 && s == SIGTERM)
+            return false;
+    }
+    return true;
 }
 
-// A second Ctrl-C while the first is being handled ends the process the ordinary way.
-void restoreDefaultSignals() {
-    std::signal(SIGINT, SIG_DFL);
-    std::signal(SIGTERM, SIG_DFL);
+std::string stopMessage(int signal) {
+    if (signal == SIGINT)
+        return "interrupted; no movie was written";
+    const char* name = sigabbrev_np(signal);
+    return std::string("stopped by SIG") + (name ? name : std::to_string(signal)) + "; no movie was written";
+}
+
+// Standard input, output and error that are closed are opened on /dev/null, so that no file this
+// process opens later takes their place and receives what is meant for the terminal.
+void keepStandardDescriptors() {
+    for (int fd = 0; fd <= 2; ++fd) {
+        if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF)
+            continue;
+        const int opened = ::open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+        if (opened >= 0 && opened != fd) {
+            ::dup2(opened, fd);
+            ::close(opened);
+        }
+    }
 }
 
 // ---- The library sessions, ended in reverse order of their start.
@@ -131,16 +174,17 @@ using EnginePtr = std::unique_ptr<IPictavoEngine, EngineCloser>;
 
 class PendingOutput {
 public:
-    explicit PendingOutput(fs::path target) : m_target(std::move(target)) {}
+    explicit PendingOutput(OutputTarget target) : m_target(std::move(target)) {}
     ~PendingOutput() { discard(); }
     PendingOutput(const PendingOutput&) = delete;
     PendingOutput& operator=(const PendingOutput&) = delete;
 
-    // Reserves a hidden name in the destination's folder, keeping the extension. False with errno.
+    // Removes what killed runs left in the destination's folder and reserves a hidden name there,
+    // keeping the extension. False with errno.
     bool reserve() {
-        const std::string ext = m_target.extension().string();
-        std::string name =
-            (m_target.parent_path() / ("." + m_target.stem().string() + ".rendering-XXXXXX" + ext)).string();
+        removeStaleTemporaries(m_target.resolved.parent_path());
+        const std::string ext = m_target.resolved.extension().string();
+        std::string name = temporaryPattern(m_target.resolved, ::getpid());
         const int fd = ::mkstemps(name.data(), static_cast<int>(ext.size()));
         if (fd < 0)
             return false;
@@ -150,44 +194,67 @@ public:
     }
     const fs::path& temp() const { return m_temp; }
 
-    // Moves the finished movie onto the destination. Empty on success, else why not.
+    // Moves the finished movie onto the destination: flushed to disk first, with the permissions
+    // of the file it replaces. Empty on success, else why not.
     std::string commit() {
-        std::error_code ec;
-        if (fs::file_size(m_temp, ec) == 0 || ec)
-            return "the export ended without writing " + quoted(m_target);
-        if (::rename(m_temp.c_str(), m_target.c_str()) != 0)
-            return "cannot move the movie onto " + quoted(m_target) + ": " + std::strerror(errno);
+        const fs::path& target = m_target.resolved;
+        const int fd = ::open(m_temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        struct stat written {};
+        if (fd < 0 || ::fstat(fd, &written) != 0 || !S_ISREG(written.st_mode) || written.st_size == 0) {
+            if (fd >= 0)
+                ::close(fd);
+            return "the export ended without writing " + quoted(m_target.given);
+        }
+        // What is at the destination now must still be a regular file or nothing.
+        struct stat old {};
+        const bool replacing = ::lstat(target.c_str(), &old) == 0;
+        if (replacing && !S_ISREG(old.st_mode)) {
+            ::close(fd);
+            return "the destination " + quoted(m_target.given) +
+                   " is no longer a regular file; nothing was replaced";
+        }
+        if (replacing) {
+            [[maybe_unused]] const int owner = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
+            ::fchmod(fd, old.st_mode & 07777);
+        }
+        const bool synced = ::fsync(fd) == 0;
+        ::close(fd);
+        if (!synced)
+            return "cannot write " + quoted(m_target.given) + " to disk: " + std::strerror(errno);
+        if (::rename(m_temp.c_str(), target.c_str()) != 0)
+            return "cannot move the movie onto " + quoted(m_target.given) + ": " + std::strerror(errno);
         m_temp.clear();
+        // The rename itself reaches the disk with the folder.
+        if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+            dir >= 0) {
+            ::fsync(dir);
+            ::close(dir);
+        }
         return {};
     }
 
-    // Removes the temporary file and the encoder's own unfinished file beside it.
+    // Removes the temporary file and whatever the encoder left unfinished beside it.
     void discard() {
         if (m_temp.empty())
             return;
+        removeRunFiles(m_temp);
         ::unlink(m_temp.c_str());
-        ::unlink((m_temp.string() + ".part").c_str());
         m_temp.clear();
     }
 
     // The engine's messages name the temporary file; the user knows the destination.
     std::string readable(std::string message) const {
         const std::string temp = m_temp.string();
+        const std::string given = m_target.given.string();
         for (size_t at; !temp.empty() && (at = message.find(temp)) != std::string::npos;)
-            message.replace(at, temp.size(), m_target.string());
+            message.replace(at, temp.size(), given);
         return message;
     }
 
 private:
-    fs::path m_target;
+    OutputTarget m_target;
     fs::path m_temp;
 };
-
-std::string hresultText(HRESULT hr) {
-    char text[16];
-    std::snprintf(text, sizeof text, "0x%08X", static_cast<unsigned>(hr));
-    return text;
-}
 
 // ---- The export run, driven by the event loop.
 
@@ -207,8 +274,6 @@ public:
         const MediaFormat& f = m_options.format;
         const pt::Rect rect{0, 0, f.width > 0 ? f.width : 320, f.height > 0 ? f.height : 240};
         m_fps = f.frameRate1000 > 0 ? f.frameRate1000 / 1000.0 : 25.0;
-        if (!installStopSignals())
-            return {kExitFailed, std::string("cannot watch for Ctrl-C: ") + std::strerror(errno)};
         QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
         QObject::connect(&notifier, &QSocketNotifier::activated, [this] { onSignal(); });
 
@@ -216,7 +281,7 @@ public:
         const std::u16string path = pt::toUtf16(m_output.temp().string());
         const HRESULT hr = m_engine->Export(path.c_str(), 0, window, nullptr, &rect);
         if (FAILED(hr))
-            return {kExitFailed, engineError("the export could not start (" + hresultText(hr) + ")")};
+            return {kExitFailed, engineError("the export could not start")};
 
         QTimer timer;
         timer.setInterval(100);
@@ -229,11 +294,9 @@ public:
 private:
     std::string engineError(const std::string& fallback) const {
         const char16_t* message = nullptr;
-        const HRESULT hr = m_engine->GetLastError(&message);
+        m_engine->GetLastError(&message);
         if (message && *message)
             return m_output.readable(pt::toUtf8(message));
-        if (FAILED(hr))
-            return fallback + " (" + hresultText(hr) + ")";
         return fallback;
     }
 
@@ -275,18 +338,17 @@ private:
         end({}, true, &s);
     }
 
+    // The first signal stops the export; any later one finds it ended and changes nothing, so a
+    // second Ctrl-C cannot cut the clean-up short.
     void onSignal() {
         unsigned char byte = 0;
         while (::read(g_signalPipe[0], &byte, 1) == 1) {
         }
         if (m_ended)
             return;
-        restoreDefaultSignals();
         // Stopping releases the graph; whatever the renderer finished on the way is removed below.
         m_engine->Stop();
-        end({kExitInterrupted,
-             byte == SIGTERM ? "stopped; no movie was written" : "interrupted; no movie was written"},
-            false);
+        end({kExitInterrupted, stopMessage(g_stopSignal)}, false);
     }
 
     void end(RunResult result, bool finished, const ProgressSample* last = nullptr) {
@@ -318,7 +380,20 @@ private:
     RunResult m_result;
 };
 
-// Loads the project file, or builds the slideshow; saves it when asked.
+// The destinations of a run, resolved by checkRenderFiles.
+struct RunTargets {
+    OutputTarget movie;
+    OutputTarget project; // --save-project; empty when not asked for
+};
+
+bool stopRequested(RunResult& failure) {
+    if (g_stopSignal == 0)
+        return false;
+    failure = {kExitInterrupted, stopMessage(g_stopSignal)};
+    return true;
+}
+
+// Loads the project file, or builds the slideshow.
 ProjectPtr openProject(const RenderOptions& o, RunResult& failure) {
     if (o.mode == RenderMode::Project) {
         ITavoProject* raw = nullptr;
@@ -357,17 +432,29 @@ ProjectPtr openProject(const RenderOptions& o, RunResult& failure) {
         failure = {kExitInput, built.error};
         return nullptr;
     }
-    if (!o.saveProject.empty()) {
-        const fs::path target = fs::absolute(o.saveProject, ec);
-        if (FAILED(SaveTavoProject(built.project.get(), pt::toUtf16(target.string()).c_str()))) {
-            failure = {kExitOutput, "cannot save the project to " + quoted(o.saveProject)};
-            return nullptr;
-        }
-    }
     return std::move(built.project);
 }
 
-int convert(const RenderOptions& o, const fs::path& appFolder, int& argc, char** argv) {
+// Neither destination may be a file the project reads (a picture, the music, a video of the show).
+bool destinationsAreNoInput(ITavoProject* project, const RunTargets& targets, const RenderOptions& o,
+                            RunResult& failure) {
+    const std::vector<fs::path> inputs = projectMediaFiles(project);
+    if (const auto input = inputAt(targets.movie, inputs)) {
+        failure = {kExitOutput, "the output file " + quoted(o.output) + " is " + quoted(*input) +
+                                    ", which the movie is made from; writing the movie would destroy it"};
+        return false;
+    }
+    if (!o.saveProject.empty())
+        if (const auto input = inputAt(targets.project, inputs)) {
+            failure = {kExitOutput, "the project to save " + quoted(o.saveProject) + " is " + quoted(*input) +
+                                        ", which the movie is made from; saving would destroy it"};
+            return false;
+        }
+    return true;
+}
+
+int convert(const RenderOptions& o, const RunTargets& targets, const fs::path& appFolder, int& argc,
+            char** argv) {
     // The engine draws into widgets; without a display the offscreen platform does.
     if (!std::getenv("QT_QPA_PLATFORM") && !std::getenv("DISPLAY") && !std::getenv("WAYLAND_DISPLAY"))
         ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
@@ -385,8 +472,13 @@ int convert(const RenderOptions& o, const fs::path& appFolder, int& argc, char**
     ProjectPtr project = openProject(o, failure);
     if (!project)
         return report(failure.exitCode, failure.error);
-    if (const std::string missing = missingMediaProblem(project.get()); !missing.empty())
+    if (const std::string missing = missingMediaProblem(project.get(), true); !missing.empty())
         return report(kExitInput, missing);
+    if (!destinationsAreNoInput(project.get(), targets, o, failure) || stopRequested(failure))
+        return report(failure.exitCode, failure.error);
+    if (!o.saveProject.empty() &&
+        FAILED(SaveTavoProject(project.get(), pt::toUtf16(targets.project.resolved.string()).c_str())))
+        return report(kExitOutput, "cannot save the project to " + quoted(o.saveProject));
 
     EngineSession engineLib;
     if (!engineLib.started)
@@ -398,11 +490,13 @@ int convert(const RenderOptions& o, const fs::path& appFolder, int& argc, char**
     if (FAILED(engine->SetSource(project.get())) || FAILED(engine->SetMediaFormat(&o.format)))
         return report(kExitFailed, "the engine refused the project or the output format");
 
-    PendingOutput output(fs::absolute(o.output));
+    PendingOutput output(targets.movie);
     if (!output.reserve())
         return report(kExitOutput, "cannot write into the folder " +
-                                       quoted(fs::absolute(o.output).parent_path()) + ": " +
+                                       quoted(targets.movie.resolved.parent_path()) + ": " +
                                        std::strerror(errno));
+    if (stopRequested(failure))
+        return report(failure.exitCode, failure.error);
     QWidget window; // never shown: the export only needs a parent for the engine
     ExportRun run(engine.get(), output, o);
     const RunResult result = run.run(&window);
@@ -412,14 +506,16 @@ int convert(const RenderOptions& o, const fs::path& appFolder, int& argc, char**
         return report(result.exitCode, result.error);
     }
     if (!o.quiet)
-        std::fprintf(stderr, "%s: wrote %s\n", kProgram, o.output.c_str());
+        report(0, "wrote " + o.output.string());
     return kExitOk;
 }
 
 } // namespace
 
 int main(int argc, char** argv) {
-    std::signal(SIGPIPE, SIG_IGN);
+    keepStandardDescriptors();
+    if (!installStopSignals())
+        return report(kExitFailed, std::string("cannot watch for Ctrl-C: ") + std::strerror(errno));
     // Frame buffers and pictures (hundreds of kilobytes to tens of megabytes each) come and go
     // with every clip. A fixed threshold keeps every such block in memory of its own, handed back
     // when it is freed; left to move, the threshold climbs after the first large free and those
@@ -462,14 +558,20 @@ int main(int argc, char** argv) {
                 code = report(kExitUsage, "output profiles are not available: " + profilesError);
             else
                 std::fputs(formatProfileList(*store).c_str(), stdout);
-        } else if (const CheckResult files = checkRenderFiles(o); !files) {
-            code = report(files.exitCode, files.error);
-        } else if (const CheckResult names = checkEncoderNames(
-                       o.format, o.output, pt::toUtf16((appFolder / "libFFEngine.so").string()));
-                   !names) {
-            code = report(names.exitCode, names.error);
         } else {
-            code = convert(o, appFolder, argc, argv);
+            RunTargets targets;
+            const CheckResult files = checkRenderFiles(o, &targets.movie, &targets.project);
+            const CheckResult names =
+                files ? checkEncoderNames(o.format, o.output,
+                                          pt::toUtf16((appFolder / "libFFEngine.so").string()))
+                      : files;
+            RunResult stop;
+            if (!names)
+                code = report(names.exitCode, names.error);
+            else if (stopRequested(stop))
+                code = report(stop.exitCode, stop.error);
+            else
+                code = convert(o, targets, appFolder, argc, argv);
         }
     }
     store.reset();

@@ -1,23 +1,27 @@
 #include "render/render_options.h"
 
+#include "codec/ff_engine.h"
+#include "codec/ff_engine_wrapper.h"
+#include "component/text.h"
+#include "data/tavo_data.h"
+#include "option_file/profile_format.h"
+#include "option_file/profile_rules.h"
+#include "option_file/profile_store.h"
+#include "render/output_guard.h"
+
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-#include <tuple>
 #include <optional>
 #include <set>
 #include <sstream>
+#include <sys/stat.h>
 #include <system_error>
+#include <tuple>
 #include <unistd.h>
-
-#include "codec/ff_engine.h"
-#include "component/text.h"
-#include "codec/ff_engine_wrapper.h"
-#include "option_file/profile_format.h"
-#include "option_file/profile_rules.h"
-#include "option_file/profile_store.h"
 
 namespace fs = std::filesystem;
 
@@ -111,45 +115,98 @@ const ProfileSetting* findProfile(const ProfileStore& store, const std::string& 
     return found;
 }
 
-bool writableFolder(const fs::path& folder) {
-    std::error_code ec;
-    return fs::is_directory(folder, ec) && ::access(folder.c_str(), W_OK | X_OK) == 0;
-}
-
 std::string quoted(const fs::path& p) { return "'" + p.string() + "'"; }
 
-CheckResult outputProblem(const fs::path& target, const char* what) {
-    std::error_code ec;
-    const fs::path absolute = fs::absolute(target, ec);
-    const fs::path folder = absolute.parent_path();
-    if (target.empty())
-        return {kExitUsage, std::string("no ") + what + " given"};
-    if (fs::is_directory(absolute, ec))
-        return {kExitOutput, std::string("the ") + what + " " + quoted(target) + " is a folder"};
-    if (!fs::is_directory(folder, ec))
-        return {kExitOutput, "the folder " + quoted(folder) + " does not exist"};
-    if (!writableFolder(folder))
-        return {kExitOutput, "cannot write into the folder " + quoted(folder)};
-    if (fs::exists(absolute, ec) && ::access(absolute.c_str(), W_OK) != 0)
-        return {kExitOutput, "cannot replace " + quoted(target)};
-    return {};
+std::string lowerAscii(std::string s) {
+    std::transform(s.begin(), s.end(), s.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return s;
 }
 
-CheckResult readableFile(const fs::path& file, const char* what) {
-    std::error_code ec;
-    if (!fs::exists(file, ec))
-        return {kExitInput, std::string("the ") + what + " " + quoted(file) + " does not exist"};
-    if (fs::is_directory(file, ec))
-        return {kExitInput, std::string("the ") + what + " " + quoted(file) + " is a folder"};
+// The containers a file extension stands for: the format written for it when nothing else says
+// which, the other names of that format, and the codecs that go into it by default.
+struct Container {
+    const char* ext;
+    const char* format;
+    std::initializer_list<const char*> names; // every name that writes this container
+    bool audioOnly;
+    const char* videoCodec;
+    const char* audioCodec;
+};
+
+const Container kContainers[] = {
+    {".mp4", "mp4", {"mp4"}, false, "libx264", "aac"},
+    {".m4v", "mp4", {"mp4", "ipod"}, false, "libx264", "aac"},
+    {".mov", "mov", {"mov"}, false, "libx264", "aac"},
+    {".mkv", "matroska", {"matroska", "mkv"}, false, "libx264", "aac"},
+    {".webm", "webm", {"webm"}, false, "libvpx-vp9", "libopus"},
+    {".avi", "avi", {"avi"}, false, "mpeg4", "libmp3lame"},
+    {".wmv", "wmv", {"wmv", "asf"}, false, "wmv2", "wmav2"},
+    {".asf", "asf", {"wmv", "asf"}, false, "wmv2", "wmav2"},
+    {".mpg", "dvd", {"dvd", "mpeg", "vob", "svcd", "vcd"}, false, "mpeg2video", "mp2"},
+    {".mpeg", "dvd", {"dvd", "mpeg", "vob", "svcd", "vcd"}, false, "mpeg2video", "mp2"},
+    {".ts", "mpegts", {"mpegts", "ts"}, false, "libx264", "aac"},
+    {".m2ts", "mpegts", {"mpegts", "ts"}, false, "libx264", "aac"},
+    {".flv", "flv", {"flv"}, false, "libx264", "aac"},
+    {".3gp", "3gp", {"3gp"}, false, "libx264", "aac"},
+    {".ogv", "ogg", {"ogg", "ogv"}, false, "libtheora", "libvorbis"},
+    {".mp3", "mp3", {"mp3"}, true, "", "libmp3lame"},
+    {".m4a", "ipod", {"ipod", "mp4"}, true, "", "aac"},
+    {".wav", "wav", {"wav"}, true, "", "pcm_s16le"},
+    {".flac", "flac", {"flac"}, true, "", "flac"},
+    {".ogg", "ogg", {"ogg"}, true, "", "libvorbis"},
+    {".opus", "opus", {"opus", "ogg"}, true, "", "libopus"},
+};
+
+const Container* containerOfExtension(const std::string& ext) {
+    for (const Container& c : kContainers)
+        if (ext == c.ext)
+            return &c;
+    return nullptr;
+}
+
+// True when the format name is one this table knows (some extension writes it).
+bool knownFormat(const std::string& format) {
+    for (const Container& c : kContainers)
+        for (const char* n : c.names)
+            if (format == n)
+                return true;
+    return false;
+}
+
+std::string knownExtensions() {
+    std::string list;
+    for (const Container& c : kContainers)
+        list += std::string(list.empty() ? "" : " ") + c.ext;
+    return list;
+}
+
+} // namespace
+
+CheckResult inputFileProblem(const fs::path& file, const char* what) {
+    if (file.empty())
+        return {kExitInput, std::string("no ") + what + " given (the name is empty)"};
+    const std::string named = std::string("the ") + what + " " + quoted(file);
+    struct stat st {};
+    if (::stat(file.c_str(), &st) != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return {kExitInput, named + " does not exist"};
+        return {kExitInput, "cannot read " + named + ": " + std::strerror(errno)};
+    }
+    if (S_ISDIR(st.st_mode))
+        return {kExitInput, named + " is a folder"};
+    if (!S_ISREG(st.st_mode))
+        return {kExitInput, named + " is not a regular file (" +
+                                (S_ISFIFO(st.st_mode)   ? "a FIFO"
+                                 : S_ISSOCK(st.st_mode) ? "a socket"
+                                                        : "a device") +
+                                ")"};
     if (::access(file.c_str(), R_OK) != 0)
-        return {kExitInput, std::string("cannot read the ") + what + " " + quoted(file)};
+        return {kExitInput, "cannot read " + named + ": permission denied"};
     return {};
 }
 
-bool sameFile(const fs::path& a, const fs::path& b) {
-    std::error_code ec;
-    return fs::exists(a, ec) && fs::exists(b, ec) && fs::equivalent(a, b, ec);
-}
+namespace {
 
 std::string describe(const ProfileSetting& p) {
     std::ostringstream s;
@@ -245,9 +302,12 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
             else if (key == "--rate") rate = v;
             else if (key == "--channels") channels = v;
             else if (key == "--format") format = v;
-            else if (key == "--slideshow") { slideshow = true; o.folder = v; }
-            else if (key == "--music") o.music = v;
-            else if (key == "--caption") o.captions.push_back(v);
+            else if (key == "--slideshow") { slideshow = true; o.folder = v;
+            } else if (key == "--music") {
+                o.music = v;
+                o.musicGiven = true;
+            } else if (key == "--caption")
+                o.captions.push_back(v);
             else if (key == "--save-project") o.saveProject = v;
             else if (key == "--picture-seconds") pictureSeconds = v;
             continue;
@@ -268,10 +328,13 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
         o.mode = RenderMode::Slideshow;
         if (!positional.empty())
             return usageError("--slideshow takes no project file: " + positional.front());
-        if (o.folder.empty())
-            return usageError("--slideshow needs a folder");
+        if (o.folder.empty()) {
+            ParsedOptions r = usageError("no folder given to --slideshow (the name is empty)");
+            r.exitCode = kExitInput;
+            return r;
+        }
     } else {
-        if (!o.music.empty() || !o.captions.empty() || !o.saveProject.empty() || pictureSeconds)
+        if (o.musicGiven || !o.captions.empty() || !o.saveProject.empty() || pictureSeconds)
             return usageError("--music, --caption, --picture-seconds and --save-project go with --slideshow");
         if (positional.empty())
             return usageError("no project given (see --help)");
@@ -293,6 +356,7 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
 
     // The output format: default, then the profile, then the single options.
     o.format = defaultRenderFormat();
+    std::string profileExt;
     if (!o.profile.empty()) {
         if (!profiles)
             return usageError("output profiles are not available" + (profilesError.empty() ? std::string() : ": " + profilesError));
@@ -300,6 +364,7 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
         if (!p)
             return usageError("no output profile named '" + o.profile + "' (see --list-profiles)");
         fillMediaFormat(*p, o.format);
+        profileExt = lowerAscii(pt::toUtf8(p->fileExtension));
     }
     MediaFormat& f = o.format;
     if (size) {
@@ -350,39 +415,90 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
         std::strncpy(field, (*given)->c_str(), 31);
         field[31] = 0;
     }
-    const ProfileCheck audio = checkAudioBitRate(pt::toUtf16(f.audioCodecName), f.audioBitRate, f.sampleRate, f.channels);
-    if (!audio)
-        return usageError(audio.message);
+    // The container: the one asked for, else the profile's, else the one the extension stands for.
+    const std::string ext = lowerAscii(o.output.extension().string());
+    const Container* byExtension = containerOfExtension(ext);
+    const std::string name = "the output name " + quoted(o.output);
+    if (format) {
+        const std::string asked = lowerAscii(*format);
+        if (byExtension && knownFormat(asked) &&
+            std::none_of(byExtension->names.begin(), byExtension->names.end(),
+                         [&](const char* n) { return asked == n; }))
+            return usageError(name + " ends in '" + ext + "', which is not a " + *format +
+                              " file; name it for the format or leave --format out");
+    } else if (!o.profile.empty()) {
+        if (!profileExt.empty() && ext != profileExt)
+            return usageError(name + (ext.empty() ? " has no extension" : " ends in '" + ext + "'") +
+                              ", but the profile '" + o.profile + "' writes " + profileExt +
+                              " files; name it " + o.output.stem().string() + profileExt);
+    } else if (ext.empty()) {
+        return usageError(name + " has no extension, so the kind of movie is not known; add one (" +
+                          knownExtensions() + ") or give --format");
+    } else if (!byExtension) {
+        return usageError(name + " ends in '" + ext +
+                          "', a kind of file that cannot be written; use one of " + knownExtensions() +
+                          " or give --format");
+    } else {
+        SetMediaFormatText(f.formatName, byExtension->format);
+        f.audioOnly = byExtension->audioOnly ? 1 : 0;
+        if (!vcodec && !byExtension->audioOnly)
+            SetMediaFormatText(f.videoCodecName, byExtension->videoCodec);
+        if (!acodec)
+            SetMediaFormatText(f.audioCodecName, byExtension->audioCodec);
+    }
+    // The same rules as the settings dialog and the profile store apply.
+    const ProfileCheck check = checkOutputFormat(f);
+    if (!check)
+        return usageError(check.message);
     return result;
 }
 
-CheckResult checkRenderFiles(const RenderOptions& o) {
+CheckResult checkRenderFiles(const RenderOptions& o, OutputTarget* outputOut, OutputTarget* saveOut) {
+    std::vector<fs::path> inputs;
     if (o.mode == RenderMode::Project) {
-        if (CheckResult r = readableFile(o.project, "project"); !r)
+        if (CheckResult r = inputFileProblem(o.project, "project"); !r)
             return r;
+        // A project of thousands of clips is a few megabytes: a huge file is no project, and
+        // reading it whole would take the memory of its size.
+        std::error_code ec;
+        if (const auto size = fs::file_size(o.project, ec); !ec && size > uint64_t(kTavoMaxProjectFileBytes))
+            return {kExitInput, "the project " + quoted(o.project) + " is " + std::to_string(size >> 20) +
+                                    " MB, larger than a project file may be (" +
+                                    std::to_string(kTavoMaxProjectFileBytes >> 20) + " MB); it is not read"};
+        inputs.push_back(o.project);
     } else if (o.mode == RenderMode::Slideshow) {
         std::error_code ec;
         if (!fs::is_directory(o.folder, ec))
             return {kExitInput, "the folder " + quoted(o.folder) + " does not exist"};
         if (::access(o.folder.c_str(), R_OK | X_OK) != 0)
             return {kExitInput, "cannot read the folder " + quoted(o.folder)};
-        if (!o.music.empty())
-            if (CheckResult r = readableFile(o.music, "music file"); !r)
+        if (!o.music.empty() || o.musicGiven)
+            if (CheckResult r = inputFileProblem(o.music, "music file"); !r)
                 return r;
+        if (!o.music.empty())
+            inputs.push_back(o.music);
     } else {
         return {};
     }
-    if (CheckResult r = outputProblem(o.output, "output file"); !r)
+    OutputTarget output, saved;
+    if (CheckResult r = resolveOutput(o.output, "output file", output); !r)
         return r;
-    if (o.mode == RenderMode::Project && sameFile(o.project, o.output))
-        return {kExitOutput, "the output file " + quoted(o.output) + " is the project itself"};
+    if (const auto input = inputAt(output, inputs))
+        return {kExitOutput, "the output file " + quoted(o.output) + " is the input " + quoted(*input) +
+                                 "; writing the movie would destroy it"};
     if (!o.saveProject.empty()) {
-        if (CheckResult r = outputProblem(o.saveProject, "project to save"); !r)
+        if (CheckResult r = resolveOutput(o.saveProject, "project to save", saved); !r)
             return r;
-        std::error_code ec;
-        if (fs::absolute(o.saveProject, ec) == fs::absolute(o.output, ec))
+        if (sameTarget(saved, output))
             return {kExitUsage, "--save-project and -o name the same file"};
+        if (const auto input = inputAt(saved, inputs))
+            return {kExitOutput, "the project to save " + quoted(o.saveProject) + " is the input " +
+                                     quoted(*input) + "; saving would destroy it"};
     }
+    if (outputOut)
+        *outputOut = output;
+    if (saveOut)
+        *saveOut = saved;
     return {};
 }
 
@@ -481,20 +597,23 @@ std::string renderUsage() {
            "  pictavo-render --list-profiles\n"
            "\n"
            "A slideshow shows the pictures and videos of FOLDER in name order, pictures for 5 seconds\n"
-           "(or N, from 4), with a transition after each; the music plays beneath (cut to the pictures' length).\n"
+           "(or N, from 4), with a transition after each; the music plays beneath (cut to the pictures' "
+           "length).\n"
            "Each --caption is shown for 5 seconds; several are spread over the show in their order.\n"
            "\n"
            "Output options (default: MP4, H.264 1280x720 25 fps 4000k, AAC 128k 44100 Hz stereo):\n"
            "  --profile NAME     start from an output profile (see --list-profiles)\n"
            "  --size WxH         picture size, e.g. 1280x720\n"
-           "  --fps N            frames per second, e.g. 25, 29.97 or 30000/1001; 'source' keeps the project's\n"
+           "  --fps N            frames per second, e.g. 25, 29.97 or 30000/1001; 'source' keeps the "
+           "project's\n"
            "  --vcodec NAME      video encoder, e.g. libx264\n"
            "  --vbitrate N       video bit rate, e.g. 4000k\n"
            "  --acodec NAME      audio encoder, e.g. aac\n"
            "  --abitrate N       audio bit rate, e.g. 128k\n"
            "  --rate HZ          audio sample rate, e.g. 44100\n"
            "  --channels N       audio channels, e.g. 2\n"
-           "  --format NAME      container, e.g. mp4\n"
+           "  --format NAME      container, e.g. mp4 (else the output's extension tells: .mp4 .mkv .webm "
+           ".avi ...)\n"
            "  -q, --quiet        no progress display\n"
            "Options given beside --profile override its values.\n"
            "\n"

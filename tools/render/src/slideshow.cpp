@@ -2,6 +2,7 @@
 
 #include "component/text.h"
 #include "media/tavo_media.h"
+#include "render/project_media.h"
 #include "render/transition_presets.h"
 #include "settings/keys.h"
 
@@ -102,8 +103,10 @@ std::string addVisual(ITavoVideoGroup* video, const fs::path& file, int64_t pict
     ITavoVideoClip* clip = nullptr;
     if (mediaKindOf(file) == 1) {
         ImageDet image;
-        if (!image.det || FAILED(image.det->Open(path.c_str())))
-            return "not a readable picture";
+        if (!image.det || FAILED(image.det->Open(path.c_str()))) {
+            const std::string why = pictureProblem(file);
+            return why.empty() ? "not a readable picture" : why;
+        }
         TavoImageInfo info{};
         info.size = sizeof info;
         if (FAILED(image.det->GetImageInfo(&info)))

@@ -1,16 +1,17 @@
 // The converter's command line: defaults, profiles with overriding options, the errors and their
 // exit codes, the file checks and the codec engine's verdict on names.
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-#include <unistd.h>
-
-#include <gtest/gtest.h>
-
 #include "component/text.h"
 #include "option_file/profile_store.h"
+#include "render/output_guard.h"
 #include "render/render_options.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace pictavo::render;
@@ -122,10 +123,19 @@ TEST(RenderOptionsTest, BadCommandLinesGiveOneLineAndTheUsageExitCode) {
         {{"p", "-o", "o", "--size", "640x480", "--size", "320x240"}, "given twice"},
         {{"p", "-o", "o", "--music", "m.mp3"}, "go with --slideshow"},
         {{"p", "-o", "o", "--picture-seconds", "6"}, "go with --slideshow"},
-        {{"--slideshow", "d", "-o", "o", "--picture-seconds", "3.9"}, "--picture-seconds 3.9: give seconds from 4"},
+        {{"--slideshow", "d", "-o", "o", "--picture-seconds", "3.9"},
+         "--picture-seconds 3.9: give seconds from 4"},
         {{"--slideshow", "d", "-o", "o", "--picture-seconds", "nan"}, "--picture-seconds nan"},
         {{"--slideshow", "dir", "p.ptprj", "-o", "o"}, "takes no project"},
-        {{"p", "-o", "o", "--acodec", "ac3", "--abitrate", "640k"}, "Audio Bitrate is larger than 448 kbps."},
+        {{"p", "-o", "o.mp4", "--acodec", "ac3", "--abitrate", "640k"},
+         "Audio Bitrate is larger than 448 kbps."},
+        {{"p", "-o", "o.mp4", "--abitrate", "4M"},
+         "the audio bit rate 4000 kbit/s is outside 8 kbit/s to 1536 kbit/s"},
+        {{"p", "-o", "o.mp4", "--vbitrate", "2k"}, "the video bit rate 2 kbit/s is outside 10 kbit/s"},
+        // The container comes from the extension when nothing else says; a mismatch is refused.
+        {{"p", "-o", "movie"}, "the output name 'movie' has no extension, so the kind of movie is not known"},
+        {{"p", "-o", "movie.xyz"}, "ends in '.xyz', a kind of file that cannot be written"},
+        {{"p", "-o", "movie.mkv", "--format", "mp4"}, "ends in '.mkv', which is not a mp4 file"},
         {{"p", "-o", "o", "--profile", "Anything"}, "no store in this test"},
         {{"--list-profiles", "p.ptprj"}, "takes no project"},
     };
@@ -136,6 +146,30 @@ TEST(RenderOptionsTest, BadCommandLinesGiveOneLineAndTheUsageExitCode) {
         EXPECT_EQ(r.error.find('\n'), std::string::npos) << r.error;
     }
     EXPECT_EQ(parse({"--help"}).options.mode, RenderMode::Help);
+
+    const struct {
+        std::vector<std::string> args;
+        const char* format;
+        int audioOnly;
+        const char* vcodec;
+        const char* acodec;
+    } containers[] = {
+        {{"p", "-o", "movie.mkv"}, "matroska", 0, "libx264", "aac"},
+        {{"p", "-o", "MOVIE.AVI"}, "avi", 0, "mpeg4", "libmp3lame"},
+        {{"p", "-o", "movie.webm"}, "webm", 0, "libvpx-vp9", "libopus"},
+        {{"p", "-o", "song.mp3"}, "mp3", 1, "libx264", "libmp3lame"},
+        {{"p", "-o", "movie.mkv", "--vcodec", "libx265"}, "matroska", 0, "libx265", "aac"},
+        {{"p", "-o", "movie", "--format", "matroska"}, "matroska", 0, "libx264", "aac"},
+        {{"p", "-o", "movie.mkv", "--format", "mkv"}, "mkv", 0, "libx264", "aac"},
+    };
+    for (const auto& c : containers) {
+        const ParsedOptions r = parse(c.args);
+        ASSERT_EQ(r.exitCode, kExitOk) << c.args[2] << ": " << r.error;
+        EXPECT_STREQ(r.options.format.formatName, c.format) << c.args[2];
+        EXPECT_EQ(r.options.format.audioOnly, c.audioOnly) << c.args[2];
+        EXPECT_STREQ(r.options.format.videoCodecName, c.vcodec) << c.args[2];
+        EXPECT_STREQ(r.options.format.audioCodecName, c.acodec) << c.args[2];
+    }
     EXPECT_EQ(parse({"--list-profiles"}).options.mode, RenderMode::ListProfiles);
 }
 
@@ -185,13 +219,38 @@ TEST(RenderFilesTest, InputsMustBeReadableAndTheDestinationWritable) {
     const fs::path project = dir / "p.ptprj";
     std::ofstream(project) << "<Pictavo/>";
     fs::create_directory(dir / "pics");
+    std::ofstream(dir / "song.mp3") << "sound";
+    ::mkfifo((dir / "fifo").c_str(), 0600);
+    fs::create_symlink("/dev/null", dir / "to-null");
+    fs::create_symlink(dir / "pics", dir / "to-folder");
+    fs::create_symlink("loop-b", dir / "loop-a");
+    fs::create_symlink("loop-a", dir / "loop-b");
+    fs::create_symlink("p.ptprj", dir / "to-project");
+    fs::create_hard_link(dir / "song.mp3", dir / "same-song.mp3");
+    // The files alone: the output name is parsed as a movie name, then set as given.
     auto check = [](std::vector<std::string> args) {
-        const ParsedOptions r = parse(args);
+        const auto o = std::find(args.begin(), args.end(), "-o");
+        const std::string output = o + 1 < args.end() ? o[1] : "";
+        if (o + 1 < args.end())
+            o[1] = "movie.mp4";
+        ParsedOptions r = parse(args);
         EXPECT_EQ(r.exitCode, kExitOk) << r.error;
+        r.options.output = output;
         return checkRenderFiles(r.options);
     };
     EXPECT_EQ(check({project, "-o", dir / "out.mp4"}).exitCode, kExitOk);
     EXPECT_EQ(check({"--slideshow", dir / "pics", "-o", dir / "out.mp4"}).exitCode, kExitOk);
+    {
+        // A link to a movie elsewhere: the movie it names is the one replaced, in its own folder.
+        fs::create_directory(dir / "elsewhere");
+        std::ofstream(dir / "elsewhere" / "old.mp4") << "old";
+        fs::create_symlink(fs::path("elsewhere") / "old.mp4", dir / "link.mp4");
+        const ParsedOptions r = parse({project, "-o", dir / "link.mp4"});
+        OutputTarget target;
+        ASSERT_EQ(checkRenderFiles(r.options, &target).exitCode, kExitOk);
+        EXPECT_EQ(target.resolved, fs::canonical(dir / "elsewhere" / "old.mp4"));
+        EXPECT_TRUE(target.exists);
+    }
 
     const struct {
         std::vector<std::string> args;
@@ -201,11 +260,41 @@ TEST(RenderFilesTest, InputsMustBeReadableAndTheDestinationWritable) {
         {{dir / "missing.ptprj", "-o", dir / "o.mp4"}, kExitInput, "does not exist"},
         {{dir, "-o", dir / "o.mp4"}, kExitInput, "is a folder"},
         {{"--slideshow", dir / "nopics", "-o", dir / "o.mp4"}, kExitInput, "does not exist"},
-        {{"--slideshow", dir / "pics", "--music", dir / "no.mp3", "-o", dir / "o.mp4"}, kExitInput, "music file"},
+        {{"--slideshow", dir / "pics", "--music", dir / "no.mp3", "-o", dir / "o.mp4"},
+         kExitInput,
+         "music file"},
         {{project, "-o", dir / "nofolder" / "o.mp4"}, kExitOutput, "does not exist"},
         {{project, "-o", dir / "pics"}, kExitOutput, "is a folder"},
-        {{project, "-o", project}, kExitOutput, "is the project itself"},
-        {{"--slideshow", dir / "pics", "-o", dir / "o.mp4", "--save-project", dir / "o.mp4"}, kExitUsage, "same file"},
+        {{project, "-o", project}, kExitOutput, "is the input"},
+        {{"--slideshow", dir / "pics", "-o", dir / "o.mp4", "--save-project", dir / "o.mp4"},
+         kExitUsage,
+         "same file"},
+        // Only a regular file or a new name is written; links are followed to what they name.
+        {{project, "-o", dir / "fifo"}, kExitOutput, "is a FIFO"},
+        {{project, "-o", dir / "to-null"}, kExitOutput, "is a device"},
+        {{project, "-o", dir / "to-folder"}, kExitOutput, "is a folder"},
+        {{project, "-o", dir / "loop-a"}, kExitOutput, "loop of symbolic links"},
+        {{project, "-o", dir / "to-project"}, kExitOutput, "is the input"},
+        // Inputs are compared by identity, however they are spelled.
+        {{"--slideshow", dir / "pics", "--music", dir / "song.mp3", "-o", dir / "same-song.mp3"},
+         kExitOutput,
+         "is the input"},
+        {{"--slideshow", dir / "pics", "--music", dir / "song.mp3", "-o", dir / "o.mp4", "--save-project",
+          dir / "pics" / ".." / "song.mp3"},
+         kExitOutput,
+         "is the input"},
+        {{"--slideshow", dir / "pics", "-o", dir / "o.mp4", "--save-project", dir / "pics" / ".." / "o.mp4"},
+         kExitUsage,
+         "same file"},
+        // Inputs must be regular files; an empty name is a missing input.
+        {{"--slideshow", dir / "pics", "--music", dir / "fifo", "-o", dir / "o.mp4"},
+         kExitInput,
+         "not a regular file (a FIFO)"},
+        {{dir / "fifo", "-o", dir / "o.mp4"}, kExitInput, "not a regular file"},
+        {{"--slideshow", dir / "pics", "--music", "", "-o", dir / "o.mp4"},
+         kExitInput,
+         "no music file given"},
+        {{"", "-o", dir / "o.mp4"}, kExitInput, "no project given"},
     };
     for (const auto& c : cases) {
         const CheckResult r = check(c.args);
@@ -230,7 +319,8 @@ TEST(EncoderNamesTest, TheCodecEngineNamesWhatItCannotWrite) {
     const std::u16string engine = pt::toUtf16(PICTAVO_APP_DIR "/libFFEngine.so");
     const fs::path out = scratch("names") / "o.mp4";
     auto with = [](std::vector<std::string> extra) {
-        std::vector<std::string> args = {"p", "-o", "o"};
+        const bool format = std::find(extra.begin(), extra.end(), "--format") != extra.end();
+        std::vector<std::string> args = {"p", "-o", format ? "o" : "o.mp4"};
         args.insert(args.end(), extra.begin(), extra.end());
         const ParsedOptions r = parse(args);
         EXPECT_EQ(r.exitCode, kExitOk) << r.error;

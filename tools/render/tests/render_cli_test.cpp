@@ -1,10 +1,12 @@
 // pictavo-render run as a process, the way a person or a script runs it: a slideshow exported and
 // checked with ffprobe, the saved project exported again through a profile, the one-line errors
 // and their exit codes, and Ctrl-C leaving nothing behind. Fixtures are made here with ffmpeg.
-#include "cli_process.h"
-
 #include <fstream>
+#include <memory>
+#include <sys/stat.h>
 #include <thread>
+
+#include "cli_process.h"
 
 namespace {
 
@@ -21,15 +23,14 @@ protected:
         fs::create_directory(*media);
         ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=640x480", "-frames:v", "1", (*media / "a.png").string()});
         ffmpeg({"-f", "lavfi", "-i", "mandelbrot=s=480x640", "-frames:v", "1", (*media / "b.jpg").string()});
-        ffmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=4", "-f", "lavfi", "-i", "sine=f=440:d=4",
-                "-c:v", "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest",
-                (*media / "c.mp4").string()});
+        ffmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=4", "-f", "lavfi", "-i", "sine=f=440:d=4", "-c:v",
+                "libx264", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest", (*media / "c.mp4").string()});
         ffmpeg({"-f", "lavfi", "-i", "sine=f=660:d=3", (*dir / "music.mp3").string()});
         movie = new fs::path(*dir / "show.mp4");
         project = new fs::path(*dir / "show.ptprj");
-        first = new Outcome(render({"--slideshow", media->string(), "--music", (*dir / "music.mp3").string(),
-                                    "--caption", "Hello", "--caption", "World", "--size", "320x240", "-o",
-                                    movie->string(), "--save-project", project->string()}));
+        first = new Outcome(render({"--slideshow", media->string(), "--music", (*dir / "music.mp3").string(), "--caption",
+                                "Hello", "--caption", "World", "--size", "320x240", "-o", movie->string(),
+                                "--save-project", project->string()}));
     }
     static void TearDownTestSuite() {
         delete first;
@@ -47,8 +48,7 @@ protected:
 
 TEST_F(RenderCliTest, SlideshowExportHasTheShowsLengthAndBothStreams) {
     ASSERT_EQ(first->code, 0) << first->err;
-    EXPECT_NE(first->err.find("progress 100%"), std::string::npos)
-        << "plain progress lines off a terminal: " << first->err;
+    EXPECT_NE(first->err.find("progress 100%"), std::string::npos) << "plain progress lines off a terminal: " << first->err;
     EXPECT_NE(first->err.find("wrote " + movie->string()), std::string::npos) << first->err;
     const auto p = probe(*movie);
     EXPECT_EQ(field(p, "format.format_name").substr(0, 3), "mov") << "an MP4 file";
@@ -70,8 +70,8 @@ TEST_F(RenderCliTest, SavedProjectExportsThroughAProfileWithAnOverride) {
     ASSERT_TRUE(fs::exists(*project)) << first->err;
     const fs::path avi = *dir / "out" / "show.avi";
     fs::create_directories(avi.parent_path());
-    const Outcome r = render({project->string(), "--profile", "AVI MPEG-4/MP3 640x480", "--size", "320x240",
-                              "-q", "-o", avi.string()});
+    const Outcome r = render({project->string(), "--profile", "AVI MPEG-4/MP3 640x480", "--size", "320x240", "-q", "-o",
+                          avi.string()});
     ASSERT_EQ(r.code, 0) << r.err;
     EXPECT_EQ(r.err, "") << "--quiet prints nothing";
     const auto p = probe(avi);
@@ -85,8 +85,7 @@ TEST_F(RenderCliTest, SavedProjectExportsThroughAProfileWithAnOverride) {
 TEST_F(RenderCliTest, ListProfilesPrintsTheShippedProfiles) {
     const Outcome r = render({"--list-profiles"});
     EXPECT_EQ(r.code, 0) << r.err;
-    EXPECT_NE(r.out.find("  MP4 H.264/AAC 720p 25 fps  (mp4, libx264 1280x720 25 fps, aac)\n"),
-              std::string::npos)
+    EXPECT_NE(r.out.find("  MP4 H.264/AAC 720p 25 fps  (mp4, libx264 1280x720 25 fps, aac)\n"), std::string::npos)
         << r.out;
     EXPECT_NE(r.out.find("Audio only\n"), std::string::npos) << r.out;
 }
@@ -119,12 +118,12 @@ TEST_F(RenderCliTest, ErrorsAreOneLineWithTheirExitCodes) {
         {{(errors / "garbage.ptprj").string(), "-o", out}, 3, "not a project file"},
         {{(errors / "moved.ptprj").string(), "-o", out},
          3,
-         "the media file '" + (errors / "media" / "gone.jpg").string() + "' does not exist"},
+         "the picture '" + (errors / "media" / "gone.jpg").string() + "' does not exist"},
         {{"--slideshow", (errors / "nothing").string(), "-o", out}, 3, "does not exist"},
         {{project->string(), "-o", out, "--vcodec", "nosuchcodec"}, 2, "the video codec 'nosuchcodec'"},
         {{project->string(), "-o", out, "--format", "nosuchformat"}, 2, "the format 'nosuchformat'"},
         {{project->string(), "-o", (errors / "no" / "folder" / "o.mp4").string()}, 4, "does not exist"},
-        {{project->string(), "-o", errors.string()}, 4, "is a folder"},
+        {{project->string(), "--format", "mp4", "-o", errors.string()}, 4, "is a folder"},
         {{project->string(), "-o", out, "--profile", "No such profile"},
          2,
          "no output profile named 'No such profile'"},
@@ -144,8 +143,8 @@ TEST_F(RenderCliTest, AWriteFailurePartWayIsAFailureAndLeavesNoFile) {
     const fs::path full = scratch("full");
     const fs::path out = full / "o.mp4";
     // A file-size limit (100 blocks) makes the encoder's writes fail part way, as a full disk would.
-    const Outcome r = run({"sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", kRender,
-                           project->string(), "--size", "320x240", "-q", "-o", out.string()});
+    const Outcome r = run({"sh", "-c", "trap '' XFSZ; ulimit -f 100; exec \"$0\" \"$@\"", kRender, project->string(),
+                           "--size", "320x240", "-q", "-o", out.string()});
     EXPECT_EQ(r.code, 1) << r.err;
     expectOneLine(r, "writing '" + out.string() + "' failed");
     EXPECT_TRUE(listing(full).empty()) << "neither the movie nor a temporary file";
@@ -160,19 +159,316 @@ TEST_F(RenderCliTest, CtrlCStopsTheExportAndLeavesNoFileBehind) {
     std::ofstream(existing) << "an older movie";
     for (const fs::path& target : {movie, existing}) {
         SCOPED_TRACE(target.filename().string());
-        Child child(
-            {kRender, "--slideshow", media->string(), "--picture-seconds", "60", "-o", target.string()});
+        Child child({kRender, "--slideshow", media->string(), "--picture-seconds", "60", "-o", target.string()});
         ASSERT_TRUE(child.waitForError("progress ", std::chrono::seconds(120))) << child.err();
         ASSERT_EQ(::kill(child.pid(), SIGINT), 0);
         EXPECT_EQ(child.wait(), 130) << child.err();
-        EXPECT_NE(child.err().find("pictavo-render: interrupted; no movie was written"), std::string::npos)
-            << child.err();
+        EXPECT_NE(child.err().find("pictavo-render: interrupted; no movie was written"), std::string::npos) << child.err();
     }
     EXPECT_EQ(listing(stop), (std::vector<std::string>{"kept.mp4"})) << "no movie, no temporary file";
     std::ifstream in(existing);
     std::string text;
     std::getline(in, text);
     EXPECT_EQ(text, "an older movie") << "a file that was there before is left as it was";
+}
+
+std::string contents(const fs::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+// Files of a folder that are not the ones named: what a run left behind.
+std::vector<std::string> leftovers(const fs::path& dir, std::vector<std::string> known) {
+    std::vector<std::string> extra;
+    for (const std::string& name : listing(dir))
+        if (std::find(known.begin(), known.end(), name) == known.end())
+            extra.push_back(name);
+    return extra;
+}
+
+// Never destroy a file the user did not ask to replace: what the output name leads to, the inputs
+// of the run, the permissions of a replaced movie, and what stopped and killed runs leave.
+TEST_F(RenderCliTest, OutputsNeverDestroyWhatTheUserDidNotAskToReplace) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path d = scratch("keep");
+    ASSERT_EQ(::mkfifo((d / "fifo.mp4").c_str(), 0600), 0);
+    fs::create_symlink("/dev/null", d / "null.mp4");
+    fs::create_directory(d / "movies");
+    std::ofstream(d / "movies" / "old.mp4") << "an older movie";
+    fs::permissions(d / "movies" / "old.mp4",
+                    fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    fs::create_symlink(fs::path("movies") / "old.mp4", d / "link.mp4");
+    const std::string picture = (*media / "a.png").string(), music = (*dir / "music.mp3").string();
+    const std::string pictureBefore = contents(picture), musicBefore = contents(music);
+    // What a run killed outright left behind (its process is gone), and a stranger's file.
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string stale = ".old.rendering-" + std::to_string(dead) + "-a1b2c3.mp4";
+    std::ofstream(d / "movies" / stale) << "stale";
+    std::ofstream(d / "movies" / (stale + ".part")) << "stale";
+
+    const std::string p = project->string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{p, "-o", (d / "fifo.mp4").string()}, 4, "is a FIFO (named pipe), not a file it may replace"},
+        {{p, "-o", (d / "null.mp4").string()}, 4, "is a device, not a file it may replace"},
+        {{p, "-o", (*media / "c.mp4").string()}, 4, "which the movie is made from"},
+        {{p, "--format", "mp4", "-o", (*media / ".." / "media" / "b.jpg").string()},
+         4,
+         "which the movie is made from"},
+        {{"--slideshow", media->string(), "--format", "mp4", "-o", picture},
+         4,
+         "which the movie is made from"},
+        {{"--slideshow", media->string(), "--music", music, "-o", (d / "o.mp4").string(), "--save-project",
+          (*dir / "." / "music.mp3").string()},
+         4,
+         "is the input"},
+        {{p, "--format", "segment", "-o", (d / "o.mp4").string()}, 2, "the format 'segment'"},
+        {{p, "--size", "320x240", "-q", "-o", (d / "link.mp4").string()}, 0, ""},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.code, c.code) << c.args.back() << "\n" << r.err;
+        if (c.code != 0)
+            expectOneLine(r, c.message);
+    }
+    struct stat st {};
+    EXPECT_EQ(::stat((d / "fifo.mp4").c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode)) << "the FIFO is left a FIFO";
+    EXPECT_EQ(fs::read_symlink(d / "null.mp4"), "/dev/null");
+    EXPECT_EQ(contents(picture), pictureBefore);
+    EXPECT_EQ(contents(music), musicBefore);
+    // The link still leads to the movie it named, which now holds the new movie with its old rights.
+    EXPECT_TRUE(fs::is_symlink(d / "link.mp4"));
+    EXPECT_EQ(field(probe(d / "movies" / "old.mp4"), "0.codec_name"), "h264");
+    EXPECT_EQ(fs::status(d / "movies" / "old.mp4").permissions(),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+    EXPECT_EQ(listing(d / "movies"), (std::vector<std::string>{"old.mp4"})) << "stale temporaries are gone";
+    EXPECT_EQ(leftovers(d, {"fifo.mp4", "null.mp4", "movies", "link.mp4"}), std::vector<std::string>{});
+    EXPECT_EQ(leftovers(*media, {"a.png", "b.jpg", "c.mp4"}), std::vector<std::string>{});
+}
+
+// Every signal that would end the process stops the export as Ctrl-C does, and a second signal right
+// after the first changes nothing: no movie, no temporary file, the old movie untouched.
+TEST_F(RenderCliTest, EveryStopSignalLeavesNothingBehind) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const struct {
+        int signal, second;
+        const char* message;
+    } cases[] = {
+        {SIGHUP, 0, "stopped by SIGHUP; no movie was written"},
+        {SIGQUIT, 0, "stopped by SIGQUIT; no movie was written"},
+        {SIGTERM, 0, "stopped by SIGTERM; no movie was written"},
+        {SIGINT, SIGINT, "interrupted; no movie was written"},
+    };
+    std::vector<std::unique_ptr<Child>> children;
+    std::vector<fs::path> folders;
+    for (const auto& c : cases) {
+        folders.push_back(
+            scratch(std::string("signal-") + std::to_string(c.signal) + "-" + std::to_string(c.second)));
+        std::ofstream(folders.back() / "kept.mp4") << "an older movie";
+        children.push_back(std::make_unique<Child>(
+            std::vector<std::string>{kRender, "--slideshow", media->string(), "--picture-seconds", "60", "-o",
+                                     (folders.back() / "kept.mp4").string()}));
+    }
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(cases[i].message);
+        Child& child = *children[i];
+        ASSERT_TRUE(child.waitForError("progress ", std::chrono::seconds(120))) << child.err();
+        ASSERT_EQ(::kill(child.pid(), cases[i].signal), 0);
+        if (cases[i].second) {
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+            ::kill(child.pid(), cases[i].second);
+        }
+        EXPECT_EQ(child.wait(), 130) << child.err();
+        EXPECT_NE(child.err().find("pictavo-render: " + std::string(cases[i].message)), std::string::npos)
+            << child.err();
+        EXPECT_EQ(listing(folders[i]), (std::vector<std::string>{"kept.mp4"}));
+        EXPECT_EQ(contents(folders[i] / "kept.mp4"), "an older movie");
+    }
+}
+
+// The saved project with every occurrence of `from` replaced by `to`, written to `file`.
+void writeProjectWith(const fs::path& source, const fs::path& file, const std::string& from,
+                      const std::string& to) {
+    std::string xml = contents(source);
+    for (size_t at = 0; (at = xml.find(from, at)) != std::string::npos; at += to.size())
+        xml.replace(at, from.size(), to);
+    std::ofstream(file) << xml;
+}
+
+// Never hang: media that are not regular files are refused before anything opens them, pictures
+// whose header claims a huge size and huge project files before they are read.
+TEST_F(RenderCliTest, InputsThatCouldHangOrFloodAreRefusedUpFront) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path d = scratch("hang");
+    ASSERT_EQ(::mkfifo((d / "fifo.jpg").c_str(), 0600), 0);
+    ASSERT_EQ(::mkfifo((d / "fifo.mp3").c_str(), 0600), 0);
+    // A small JPEG whose header claims 60000 x 60000 pixels.
+    ffmpeg({"-f", "lavfi", "-i", "color=c=red:s=64x48", "-frames:v", "1", (d / "huge.jpg").string()});
+    std::string jpeg = contents(d / "huge.jpg");
+    const size_t sof = jpeg.find("\xff\xc0");
+    ASSERT_NE(sof, std::string::npos);
+    jpeg[sof + 5] = jpeg[sof + 7] = char(60000 >> 8);
+    jpeg[sof + 6] = jpeg[sof + 8] = char(60000 & 0xff);
+    std::ofstream(d / "huge.jpg", std::ios::binary | std::ios::trunc) << jpeg;
+    fs::create_directory(d / "show");
+    fs::copy_file(d / "huge.jpg", d / "show" / "huge.jpg");
+    const std::string b = (*media / "b.jpg").string();
+    writeProjectWith(*project, d / "fifo-picture.ptprj", b, (d / "fifo.jpg").string());
+    writeProjectWith(*project, d / "huge-picture.ptprj", b, (d / "huge.jpg").string());
+    writeProjectWith(*project, d / "fifo-texture.ptprj", "<Texture />",
+                     "<Texture>" + (d / "fifo.jpg").string() + "</Texture>");
+    writeProjectWith(*project, d / "fifo-music.ptprj", (*dir / "music.mp3").string(),
+                     (d / "fifo.mp3").string());
+    // A sparse file of 2 GB in the project's place.
+    { std::ofstream(d / "sparse.ptprj"); }
+    fs::resize_file(d / "sparse.ptprj", 2ull << 30);
+
+    const std::string out = (d / "o.mp4").string();
+    const std::string claims = "its header claims 60000 x 60000 pixels, more than the 120 megapixels";
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{(d / "fifo-picture.ptprj").string(), "-o", out},
+         3,
+         "the picture '" + (d / "fifo.jpg").string() + "' is not a regular file (a FIFO)"},
+        {{(d / "fifo-texture.ptprj").string(), "-o", out},
+         3,
+         "the caption texture '" + (d / "fifo.jpg").string() + "' is not a regular file (a FIFO)"},
+        {{(d / "fifo-music.ptprj").string(), "-o", out},
+         3,
+         "the sound file '" + (d / "fifo.mp3").string() + "' is not a regular file (a FIFO)"},
+        {{"--slideshow", media->string(), "--music", (d / "fifo.mp3").string(), "-o", out},
+         3,
+         "the music file '" + (d / "fifo.mp3").string() + "' is not a regular file (a FIFO)"},
+        {{(d / "fifo.jpg").string(), "-o", out}, 3, "is not a regular file (a FIFO)"},
+        {{(d / "huge-picture.ptprj").string(), "-o", out},
+         3,
+         "the picture '" + (d / "huge.jpg").string() + "' cannot be used: " + claims},
+        {{"--slideshow", (d / "show").string(), "-o", out}, 3, "none of the pictures or videos"},
+        {{(d / "sparse.ptprj").string(), "-o", out},
+         3,
+         "is 2048 MB, larger than a project file may be (64 MB)"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message << "\n" << r.err;
+        EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+    }
+    const Outcome show = render({"--slideshow", (d / "show").string(), "-o", out});
+    EXPECT_NE(show.err.find("left out 'huge.jpg': " + claims), std::string::npos) << show.err;
+    EXPECT_EQ(leftovers(d, {"fifo.jpg", "fifo.mp3", "huge.jpg", "show", "fifo-picture.ptprj",
+                            "huge-picture.ptprj", "fifo-texture.ptprj", "fifo-music.ptprj", "sparse.ptprj"}),
+              std::vector<std::string>{});
+}
+
+// Never report success for a movie that is not what was asked: the container follows the output's
+// extension, user profiles keep the settings' limits, relative media paths are the project's.
+TEST_F(RenderCliTest, TheMovieIsWhatTheCommandLineAndTheProjectAskFor) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path d = scratch("asked");
+    // A user profile file with a frame rate of 0.001 fps and one of 4000 x 4000.
+    const fs::path config = d / "config";
+    fs::create_directories(config / "Pictavo" / "Profile");
+    std::ofstream(config / "Pictavo" / "Profile" / "UserProfile.xml")
+        << "<?xml version=\"1.0\"?><Profiles>"
+           "<Profile><ProfileId>1001</ProfileId><Groups>100</Groups><ProfileName>Slow</"
+           "ProfileName><FormatExt>.mp4</FormatExt>"
+           "<FormatName>mp4</FormatName><VideoCodecName>libx264</VideoCodecName><Width>320</"
+           "Width><Height>240</Height>"
+           "<FrameRate>1</FrameRate><AudioCodecName>aac</AudioCodecName><SampleRate>44100</"
+           "SampleRate><Channel>2</Channel>"
+           "<AudioBitRate>128000</AudioBitRate></Profile>"
+           "<Profile><ProfileId>1002</ProfileId><Groups>100</Groups><ProfileName>Huge</"
+           "ProfileName><FormatExt>.mp4</FormatExt>"
+           "<FormatName>mp4</FormatName><VideoCodecName>libx264</VideoCodecName><Width>4000</"
+           "Width><Height>4000</Height>"
+           "<FrameRate>25000</FrameRate><AudioCodecName>aac</AudioCodecName><SampleRate>44100</"
+           "SampleRate><Channel>2</Channel>"
+           "<AudioBitRate>128000</AudioBitRate></Profile></Profiles>";
+    // The project moved with its media to a folder of its own, its paths written relative to it.
+    const fs::path moved = d / "moved";
+    fs::create_directories(moved / "media");
+    for (const char* f : {"a.png", "b.jpg", "c.mp4"})
+        fs::copy_file(*media / f, moved / "media" / f);
+    fs::copy_file(*dir / "music.mp3", moved / "music.mp3");
+    writeProjectWith(*project, moved / "show.ptprj", media->string() + "/", "media/");
+    {
+        std::string xml = contents(moved / "show.ptprj");
+        const std::string music = (*dir / "music.mp3").string();
+        xml.replace(xml.find(music), music.size(), "music.mp3");
+        std::ofstream(moved / "show.ptprj", std::ios::trunc) << xml;
+    }
+    const std::string p = project->string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;   // for a refusal
+        std::string container; // ffprobe's format name, for a movie
+    } cases[] = {
+        {{p, "--size", "320x240", "-o", (d / "movie.mkv").string()}, 0, "", "matroska,webm"},
+        {{p, "--size", "320x240", "-o", (d / "movie.avi").string()}, 0, "", "avi"},
+        {{p, "--size", "320x240", "-o", (d / "movie").string()},
+         2,
+         "has no extension, so the kind of movie is not known",
+         ""},
+        {{p, "--size", "320x240", "--format", "mp4", "-o", (d / "other.mkv").string()},
+         2,
+         "which is not a mp4 file",
+         ""},
+        {{p, "--profile", "AVI MPEG-4/MP3 640x480", "-o", (d / "profile.mp4").string()},
+         2,
+         "writes .avi files",
+         ""},
+        {{p, "--profile", "Slow", "-o", (d / "slow.mp4").string()}, 2, "no output profile named 'Slow'", ""},
+        {{p, "--profile", "Huge", "-o", (d / "huge.mp4").string()}, 2, "no output profile named 'Huge'", ""},
+        {{p, "--fps", "0.001", "-o", (d / "slow.mp4").string()},
+         2,
+         "--fps 0.001: give frames per second from 1 to 240",
+         ""},
+        {{p, "--abitrate", "100M", "-o", (d / "loud.mp4").string()},
+         2,
+         "the audio bit rate 100000 kbit/s is outside",
+         ""},
+        {{"moved/show.ptprj", "--size", "320x240", "-o", (d / "relative.mp4").string()},
+         0,
+         "",
+         "mov,mp4,m4a,3gp,3g2,mj2"},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"env", "XDG_CONFIG_HOME=" + config.string(), kRender};
+        args.insert(args.end(), c.args.begin(), c.args.end());
+        // Run from a folder that is neither the project's nor its media's.
+        args.insert(args.begin(), {"sh", "-c", "cd \"$0\" && exec \"$@\"", d.string()});
+        const Outcome r = run(args);
+        EXPECT_EQ(r.code, c.code) << c.args.back() << "\n" << r.err;
+        if (c.code != 0) {
+            EXPECT_NE(r.err.find(c.message), std::string::npos) << r.err;
+            EXPECT_FALSE(fs::exists(c.args.back()));
+        } else {
+            EXPECT_EQ(field(probe(c.args.back()), "format.format_name"), c.container) << c.args.back();
+        }
+    }
+    const Outcome slow = run({"env", "XDG_CONFIG_HOME=" + config.string(), kRender, "--list-profiles"});
+    EXPECT_NE(slow.err.find("'Slow'"), std::string::npos) << "says which profile is left out: " << slow.err;
+    EXPECT_NE(slow.err.find("the frame rate 0.001 fps is outside 1 to 240 frames per second"),
+              std::string::npos)
+        << slow.err;
+    EXPECT_NE(slow.err.find("the picture size 4000 x 4000 is not allowed"), std::string::npos) << slow.err;
+    EXPECT_EQ(field(probe(d / "relative.mp4"), "1.codec_type"), "audio")
+        << "the music was found beside the project";
+    EXPECT_EQ(leftovers(d, {"config", "moved", "movie.mkv", "movie.avi", "relative.mp4"}),
+              std::vector<std::string>{});
 }
 
 } // namespace

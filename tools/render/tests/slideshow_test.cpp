@@ -1,17 +1,18 @@
 // The slideshow builder: what a folder, music and a caption become in the project, and that the
 // project survives saving and loading.
-#include <filesystem>
-#include <fstream>
-#include <string>
-#include <vector>
-
-#include <gtest/gtest.h>
-
 #include "component/text.h"
 #include "media/tavo_media.h"
 #include "render/project_media.h"
 #include "render/slideshow.h"
 #include "render/transition_presets.h"
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
 
 namespace fs = std::filesystem;
 using namespace pictavo::render;
@@ -301,12 +302,42 @@ TEST_F(SlideshowTest, AMediaFileGoneSinceItWasAddedIsNamed) {
               (std::vector<fs::path>{dir / "a.jpg", dir / "b.mp4", dir / "music.mp3"}));
     EXPECT_EQ(missingMediaProblem(b.project.get()), "");
 
-    fs::remove(dir / "music.mp3");
-    EXPECT_EQ(missingMediaProblem(b.project.get()), "the media file '" + (dir / "music.mp3").string() + "' does not exist");
-    fs::remove(dir / "b.mp4");
-    fs::create_directory(dir / "b.mp4");
-    EXPECT_EQ(missingMediaProblem(b.project.get()), "the media file '" + (dir / "b.mp4").string() + "' is a folder")
-        << "the first problem in project order";
+    EXPECT_EQ(missingMediaProblem(b.project.get(), true), "");
+
+    // Each file is named with its role and what is wrong, the first problem in project order.
+    const std::string a = (dir / "a.jpg").string(), v = (dir / "b.mp4").string(),
+                      m = (dir / "music.mp3").string();
+    const struct {
+        std::function<void()> change;
+        bool decode;
+        std::string message;
+    } cases[] = {
+        {[&] { std::ofstream(m, std::ios::trunc) << "no sound in here"; }, false, ""},
+        {[] {}, true, "the sound file '" + m + "' cannot be used: it is not a media file that can be read"},
+        {[&] { fs::remove(m); }, false, "the sound file '" + m + "' does not exist"},
+        {[&] { ::mkfifo(m.c_str(), 0600); }, false,
+         "the sound file '" + m + "' is not a regular file (a FIFO)"},
+        {[&] {
+             fs::remove(v);
+             fs::create_directory(v);
+         },
+         false, "the video '" + v + "' is a folder"},
+        {[&] { std::ofstream(a, std::ios::trunc) << "text, not a picture"; }, false,
+         "the video '" + v + "' is a folder"},
+        {[&] {
+             fs::remove(v);
+             fs::copy_file(kSamples / "Countdown.mp4", v);
+             fs::remove(m);
+             fs::copy_file(kSamples / "Chime.mp3", m);
+         },
+         true, "the picture '" + a + "' cannot be used: it is not a picture that can be read"},
+    };
+    for (const auto& c : cases) {
+        c.change();
+        const std::string problem = missingMediaProblem(b.project.get(), c.decode);
+        EXPECT_EQ(problem.substr(0, c.message.size()), c.message);
+        EXPECT_EQ(problem.empty(), c.message.empty()) << problem;
+    }
 }
 
 TEST(TransitionPresetTest, CycleRunsThroughTheCatalogueAndStartsAgain) {

@@ -42,6 +42,7 @@ struct RenderOptions {
     std::filesystem::path project;      // Project mode: the project file
     std::filesystem::path folder;       // Slideshow mode: the pictures and videos
     std::filesystem::path music;        // Slideshow mode, optional
+    bool musicGiven = false;            // --music was on the line (an empty name is a missing input)
     std::vector<std::string> captions;  // Slideshow mode, optional, in order (UTF-8); --caption repeats
     std::filesystem::path saveProject;  // Slideshow mode, optional: also save the built project
     int64_t pictureDuration = 0;        // Slideshow mode: --picture-seconds in 100-ns units; 0: default
@@ -62,9 +63,12 @@ struct ParsedOptions {
 MediaFormat defaultRenderFormat();
 
 // Reads the arguments (without the program name). profiles is consulted for --profile and may be
-// null when the profiles could not be loaded (then --profile fails with that message). Checks the
-// values (sizes by the resolution rule, rates, bit rates by the audio bit-rate rule) but not the
-// files: see checkRenderFiles.
+// null when the profiles could not be loaded (then --profile fails with that message). The
+// container is --format when given (an output extension of another known container is refused),
+// else the profile's (its extension must be the output's), else the one the output's extension
+// stands for, with that container's usual codecs unless --vcodec or --acodec say otherwise; an
+// output name without an extension, or with one that stands for no container, is refused. Checks
+// the values by the settings' rules (checkOutputFormat) but not the files: see checkRenderFiles.
 ParsedOptions parseRenderOptions(std::span<const std::string> args, const ProfileStore* profiles,
                                  const std::string& profilesError = {});
 
@@ -74,10 +78,20 @@ struct CheckResult {
     explicit operator bool() const { return exitCode == kExitOk; }
 };
 
-// The files of a parsed command line: the project (or folder, or music) exists and can be read;
-// the destination's folder exists and can be written, the destination is not a folder, not the
-// project itself, and can be replaced when it exists. The same for --save-project.
-CheckResult checkRenderFiles(const RenderOptions& options);
+struct OutputTarget;
+
+// Why an input file cannot be read, in one line with kExitInput: an empty name, a name that does not
+// exist, a folder, anything but a regular file (a FIFO, a device, a socket: reading those may block
+// or never end), or no read permission. what names the role ("project", "music file").
+CheckResult inputFileProblem(const std::filesystem::path& file, const char* what);
+
+// The files of a parsed command line: the project (or folder, or music) exists, is a regular file
+// (a folder for --slideshow) and can be read; the destination leads to a regular file or a new name
+// in a folder that can be written (see resolveOutput) and is none of the inputs named on the line
+// (compared by identity). The same for --save-project, which may not be the destination either.
+// The resolved destinations go to *output and *saveProject when given.
+CheckResult checkRenderFiles(const RenderOptions& options, OutputTarget* output = nullptr,
+                             OutputTarget* saveProject = nullptr);
 
 // Asks the codec engine (loaded from enginePath) whether it can write the output format: the
 // container and each encoder. kExitUsage with the name that is not available.

@@ -1,0 +1,227 @@
+#include "render/output_guard.h"
+
+#include <cerrno>
+#include <csignal>
+#include <cstdio>
+#include <cstring>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+
+namespace pictavo::render {
+namespace {
+
+constexpr std::string_view kTemporaryMark = ".rendering-";
+constexpr int kMaxLinkHops = 40; // as the kernel's own limit
+
+std::string quoted(const fs::path& p) {
+    return "'" + p.string() + "'";
+}
+
+const char* kindOf(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
+bool processGone(pid_t pid) {
+    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
+}
+
+// Removes the regular files of this user in folder whose names pick accepts.
+template <class Pick> int removeWhere(const fs::path& folder, Pick pick) {
+    int removed = 0;
+    std::error_code ec;
+    for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string name = it->path().filename().string();
+        if (!pick(name))
+            continue;
+        struct stat st {};
+        if (::lstat(it->path().c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlink(it->path().c_str()) == 0)
+            ++removed;
+    }
+    return removed;
+}
+
+} // namespace
+
+CheckResult resolveOutput(const fs::path& given, const char* what, OutputTarget& out) {
+    out = OutputTarget{};
+    out.given = given;
+    const std::string named = std::string("the ") + what + " " + quoted(given);
+    std::error_code ec;
+    fs::path p = fs::absolute(given, ec);
+    if (ec || given.empty() || !p.has_filename())
+        return {kExitOutput, named + " is not a file name"};
+    for (int hops = 0;; ++hops) {
+        struct stat st {};
+        if (::lstat(p.c_str(), &st) != 0) {
+            if (errno == ENOENT)
+                break; // a new name
+            return {kExitOutput, "cannot examine " + named + ": " + std::strerror(errno)};
+        }
+        if (S_ISLNK(st.st_mode)) {
+            if (hops >= kMaxLinkHops)
+                return {kExitOutput, named + " is a loop of symbolic links"};
+            const fs::path link = fs::read_symlink(p, ec);
+            if (ec)
+                return {kExitOutput, "cannot read the symbolic link " + named + ": " + ec.message()};
+            p = link.is_absolute() ? link : p.parent_path() / link;
+            continue;
+        }
+        if (!S_ISREG(st.st_mode))
+            return {kExitOutput, named + (S_ISDIR(st.st_mode) ? " is a folder"
+                                                              : std::string(" is ") + kindOf(st.st_mode) +
+                                                                    ", not a file it may replace")};
+        out.exists = true;
+        break;
+    }
+    if (!p.has_filename())
+        return {kExitOutput, named + " is not a file name"};
+    const fs::path folder = fs::canonical(p.parent_path(), ec);
+    if (ec || !fs::is_directory(folder, ec))
+        return {kExitOutput, "the folder " + quoted(p.parent_path()) + " does not exist"};
+    if (::access(folder.c_str(), W_OK | X_OK) != 0)
+        return {kExitOutput, "cannot write into the folder " + quoted(folder)};
+    out.resolved = folder / p.filename();
+    if (out.exists && ::access(out.resolved.c_str(), W_OK) != 0)
+        return {kExitOutput, "cannot replace " + quoted(given) + ": it is write-protected"};
+    return {};
+}
+
+std::optional<FileIdentity> fileIdentity(const fs::path& path) {
+    struct stat st {};
+    if (path.empty() || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileIdentity{st.st_dev, st.st_ino};
+}
+
+bool sameTarget(const OutputTarget& a, const OutputTarget& b) {
+    if (a.exists && b.exists) {
+        const auto ia = fileIdentity(a.resolved), ib = fileIdentity(b.resolved);
+        return ia && ib && *ia == *ib;
+    }
+    return a.resolved == b.resolved;
+}
+
+std::optional<fs::path> inputAt(const OutputTarget& target, const std::vector<fs::path>& inputs) {
+    if (!target.exists)
+        return std::nullopt;
+    const auto id = fileIdentity(target.resolved);
+    if (!id)
+        return std::nullopt;
+    for (const fs::path& input : inputs)
+        if (fileIdentity(input) == id)
+            return input;
+    return std::nullopt;
+}
+
+std::string temporaryPattern(const fs::path& target, pid_t pid) {
+    return (target.parent_path() / ("." + target.stem().string() + std::string(kTemporaryMark) +
+                                    std::to_string(pid) + "-XXXXXX" + target.extension().string()))
+        .string();
+}
+
+std::optional<pid_t> temporaryOwner(std::string_view name) {
+    if (name.size() < 2 || name.front() != '.')
+        return std::nullopt;
+    // The stem may itself hold the mark: the run's is the last one followed by digits and '-'.
+    for (size_t at = name.rfind(kTemporaryMark); at != std::string_view::npos && at > 0;
+         at = name.rfind(kTemporaryMark, at - 1)) {
+        size_t i = at + kTemporaryMark.size();
+        int64_t pid = 0;
+        size_t digits = 0;
+        while (i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10) {
+            pid = pid * 10 + (name[i] - '0');
+            ++i;
+            ++digits;
+        }
+        // Six random characters follow the '-'.
+        if (digits > 0 && pid > 0 && pid <= INT32_MAX && i < name.size() && name[i] == '-' &&
+            name.size() - i - 1 >= 6)
+            return static_cast<pid_t>(pid);
+        if (at == 0)
+            break;
+    }
+    return std::nullopt;
+}
+
+int removeStaleTemporaries(const fs::path& folder) {
+    const pid_t self = ::getpid();
+    return removeWhere(folder, [self](const std::string& name) {
+        const auto owner = temporaryOwner(name);
+        return owner && *owner != self && processGone(*owner);
+    });
+}
+
+int removeRunFiles(const fs::path& temporary) {
+    const std::string prefix = temporary.filename().string();
+    if (!temporaryOwner(prefix))
+        return 0;
+    return removeWhere(temporary.parent_path(),
+                       [&prefix](const std::string& name) { return name.starts_with(prefix); });
+}
+
+std::string escapeForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&out](unsigned char c) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", c);
+        out += buf;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c == '\n')
+                out += "\\n";
+            else if (c == '\t')
+                out += "\\t";
+            else if (c == '\r')
+                out += "\\r";
+            else if (c == 0x1B)
+                out += "\\e";
+            else if (c < 0x20 || c == 0x7F)
+                hex(c);
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence: its length, its code point, and whether it is well formed.
+        const size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        uint32_t cp = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            valid = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        valid = valid && !(length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+                !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+        if (!valid) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        const bool control = cp >= 0x80 && cp < 0xA0; // C1 controls
+        for (size_t k = 0; k < length; ++k) {
+            if (control)
+                hex(static_cast<unsigned char>(text[i + k]));
+            else
+                out += text[i + k];
+        }
+        i += length;
+    }
+    return out;
+}
+
+} // namespace pictavo::render

@@ -1,0 +1,76 @@
+// The converter's guards: names shown on a terminal, and the temporary files of runs that died.
+#include "render/output_guard.h"
+
+#include <filesystem>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <string>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace fs = std::filesystem;
+using namespace pictavo::render;
+
+namespace {
+
+TEST(OutputGuardTest, TerminalTextEscapesControlsAndBrokenUtf8) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain name.mp4", "plain name.mp4"},
+        {"Grüße 日本.jpg", "Grüße 日本.jpg"},
+        {"two\nlines\tand\r", "two\\nlines\\tand\\r"},
+        {"\x1b]0;owned\x07title", "\\e]0;owned\\x07title"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7F"},
+        {"c1 \xc2\x9b"
+         "31m",
+         "c1 \\xC2\\x9B31m"},                       // a C1 control sequence introducer
+        {"bad \xff\xfe end", "bad \\xFF\\xFE end"}, // not UTF-8
+        {"cut \xe6\x97", "cut \\xE6\\x97"},         // a sequence cut short
+        {"over \xc0\xaf", "over \\xC0\\xAF"},       // an overlong '/'
+        {"back\\slash", "back\\slash"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(escapeForTerminal(c.in), c.out) << c.in;
+}
+
+TEST(OutputGuardTest, TemporaryNamesCarryTheirProcess) {
+    const std::string pattern = temporaryPattern("/x/my.rendering-7-show.mp4", 4242);
+    EXPECT_EQ(pattern, "/x/.my.rendering-7-show.rendering-4242-XXXXXX.mp4");
+    EXPECT_EQ(temporaryOwner(fs::path(pattern).filename().string()), 4242);
+    EXPECT_EQ(temporaryOwner(".show.rendering-4242-a1b2c3.mp4.part"), 4242);
+    for (const char* other : {"show.mp4", ".show.rendering-abc-a1b2c3.mp4", ".show.rendering-42-ab",
+                              ".hidden", "show.rendering-42-a1b2c3.mp4"})
+        EXPECT_FALSE(temporaryOwner(other).has_value()) << other;
+}
+
+TEST(OutputGuardTest, OnlyTemporariesOfDeadRunsAreRemoved) {
+    const fs::path dir = fs::path(PICTAVO_TEST_DIR) / "output-guard";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const pid_t dead = fork();
+    if (dead == 0)
+        _exit(0);
+    ASSERT_GT(dead, 0);
+    ::waitpid(dead, nullptr, 0);
+    const std::string gone = std::to_string(dead), alive = std::to_string(getppid());
+    const std::vector<std::string> files = {
+        ".a.rendering-" + gone + "-q1w2e3.mp4",  ".a.rendering-" + gone + "-q1w2e3.mp4.part",
+        ".b.rendering-" + alive + "-q1w2e3.mp4", "a.mp4",
+        ".c.rendering-" + gone + "-short",       "keep.rendering-" + gone + "-q1w2e3.mp4"};
+    for (const std::string& f : files)
+        std::ofstream(dir / f) << "x";
+    fs::create_directory(dir / (".d.rendering-" + gone + "-q1w2e3.mp4")); // not a file: left alone
+    EXPECT_EQ(removeStaleTemporaries(dir), 2);
+    std::vector<std::string> left;
+    for (const auto& e : fs::directory_iterator(dir))
+        left.push_back(e.path().filename().string());
+    std::sort(left.begin(), left.end());
+    std::vector<std::string> expected = {files[2], files[3], files[4], files[5],
+                                         ".d.rendering-" + gone + "-q1w2e3.mp4"};
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(left, expected);
+}
+
+} // namespace
