@@ -8,11 +8,14 @@
 #include "codec/ff_engine_wrapper.h"
 #include "frame_producers.h"
 #include "imaging/bitmap.h"
+#include "settings/keys.h"
 #include "testing/fake_clip.h"
 
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <filesystem>
+
+using pt::settings::Key;
 
 using namespace pt::video;
 
@@ -60,9 +63,9 @@ std::u16string bigPicture() {
 void BM_PictureProducer(benchmark::State& state) {
     BenchStream stream;
     filtertest::FakeVideoClip clip(kTavoMediaPicture);
-    clip.bag.set(u"/Source/File", bigPicture());
-    clip.bag.set(u"/Time/Render/Duration", int64_t(100'000'000'000));
-    clip.bag.set(u"/Motion/Style", uint32_t(7));
+    clip.bag.set(pt::settings::path(Key::SourceFile), bigPicture());
+    clip.bag.set(pt::settings::path(Key::RenderDuration), int64_t(100'000'000'000));
+    clip.bag.set(pt::settings::path(Key::MotionStyle), uint32_t(7));
     CPtImageDecoder producer(stream);
     if (!producer.open(pt::settings::cellOf(&clip)) || producer.cropped().isNull()) {
         state.SkipWithError("the picture does not load");
@@ -107,7 +110,7 @@ void BM_VideoProducer(benchmark::State& state) {
     }
     BenchStream stream;
     filtertest::FakeVideoClip clip(kTavoMediaVideo);
-    clip.bag.set(u"/Source/File", std::u16string(file.begin(), file.end()));
+    clip.bag.set(pt::settings::path(Key::SourceFile), std::u16string(file.begin(), file.end()));
     FrameBuffer frame;
     int64_t frames = 0;
     double ours = 0;

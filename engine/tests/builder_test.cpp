@@ -14,6 +14,7 @@
 
 namespace fs = std::filesystem;
 using namespace enginetest;
+using pt::settings::Key;
 
 namespace {
 
@@ -27,7 +28,6 @@ int64_t ptr(const void* p) {
 // A source's "SourceData": a frozen copy of the live clip (never the live clip itself, which
 // belongs to the user-interface thread) with the live clip's settings.
 template <class Clip>::testing::AssertionResult isFrozenCopyOf(int64_t value, Clip* live) {
-    using pt::settings::Key;
     if (value == ptr(live))
         return ::testing::AssertionFailure() << "the source was handed the live clip";
     auto* frozen = reinterpret_cast<Clip*>(static_cast<intptr_t>(value));
@@ -244,7 +244,9 @@ TEST_F(BuilderTest, ATransitionWhoseActionIsNoClassIdGetsTheNullId) {
     picture();
     picture();
     picture();
-    ASSERT_EQ(transitionAt(0)->GetPropertyBag()->SetString(u"/Transition/Action", u"not a class id"), S_OK);
+    ASSERT_EQ(transitionAt(0)->GetPropertyBag()->SetString(pt::settings::path(Key::TransitionAction),
+                                                           u"not a class id"),
+              S_OK);
     auto tl = buildProject(format);
     RecNode& t1 = *tl->groups[0]->children[1];
     ASSERT_EQ(t1.transitions.size(), 2u);
@@ -260,7 +262,7 @@ TEST_F(BuilderTest, SoundOfVideoClipsAlternatesAndMutedClipsAreLeftOut) {
     ITavoVideoClip* v3 = movie(4 * kSec, true);
     movie(4 * kSec, false); // no sound in the file
     ITavoAudioClip* m = music(20 * kSec);
-    ASSERT_EQ(v2->GetPropertyBag()->SetULong(u"/AuralEffect/Mute", 1), S_OK);
+    ASSERT_EQ(v2->GetPropertyBag()->SetULong(pt::settings::path(Key::Mute), 1), S_OK);
     auto tl = buildProject(format);
     RecNode& ag = *tl->groups[1];
     ASSERT_EQ(ag.children.size(), 3u);
@@ -302,11 +304,11 @@ TEST_P(FadeTest, Envelope) {
     const FadeCase& c = GetParam();
     ITavoAudioClip* clip = music(4 * kSec);
     IPtDataPropertyBag* bag = clip->GetPropertyBag();
-    bag->SetULong(u"/AuralEffect/FadeIn/Enable", c.fadeIn);
-    bag->SetULong(u"/AuralEffect/FadeIn/Length", c.inLength);
-    bag->SetULong(u"/AuralEffect/FadeOut/Enable", c.fadeOut);
-    bag->SetULong(u"/AuralEffect/FadeOut/Length", c.outLength);
-    bag->SetLong(u"/AuralEffect/Volume", c.volume);
+    bag->SetULong(pt::settings::path(Key::FadeInEnable), c.fadeIn);
+    bag->SetULong(pt::settings::path(Key::FadeInLength), c.inLength);
+    bag->SetULong(pt::settings::path(Key::FadeOutEnable), c.fadeOut);
+    bag->SetULong(pt::settings::path(Key::FadeOutLength), c.outLength);
+    bag->SetLong(pt::settings::path(Key::Volume), c.volume);
     auto tl = buildProject(format);
     RecNode& src = *tl->groups[1]->children[0]->children.at(0);
     if (c.points.empty()) {
@@ -391,7 +393,8 @@ TEST_F(BuilderTest, SingleClipPreviewPlacesTheClipAtZero) {
     picture();
     picture();
     ITavoVideoClip* third = picture();
-    ASSERT_EQ(third->GetPropertyBag()->GetInt64Value(u"/Time/Render/Start", nullptr), 6 * kSec);
+    ASSERT_EQ(third->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::RenderStart), nullptr),
+              6 * kSec);
     auto tl = pt::make<RecTimeline>();
     CPtDESBuilder b(0, 5 * kSec);
     ASSERT_EQ(b.BuildVideoClip(tl.get(), third, &format, 1), S_OK);
@@ -511,8 +514,8 @@ TEST_F(BuilderTest, TextAndAudioClipPreviews) {
     EXPECT_TRUE(tt->groups[0]->children[0]->transitions.empty()) << "no key in a caption's own preview";
 
     ITavoAudioClip* clip = music(9 * kSec);
-    clip->GetPropertyBag()->SetULong(u"/AuralEffect/FadeIn/Enable", 0);
-    clip->GetPropertyBag()->SetULong(u"/AuralEffect/FadeOut/Length", 2);
+    clip->GetPropertyBag()->SetULong(pt::settings::path(Key::FadeInEnable), 0);
+    clip->GetPropertyBag()->SetULong(pt::settings::path(Key::FadeOutLength), 2);
     format.frameRate1000 = 30000;
     auto ta = pt::make<RecTimeline>();
     CPtDESBuilder ba(0, 9 * kSec);

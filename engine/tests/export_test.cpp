@@ -1,18 +1,18 @@
 // Exports through the engine end to end: a small project becomes an MP4 file whose length, streams,
 // pictures and sound are checked with the ffmpeg tools; failing exports say why and leave no file.
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <csignal>
+#include "engine_fixture.h"
+#include "settings/keys.h"
 
 #include <QImage>
-
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <vector>
 
-#include "engine_fixture.h"
+using pt::settings::Key;
 
 using namespace enginetest;
 using pictavo::render::buildSlideshow;
@@ -48,8 +48,9 @@ std::vector<uint8_t> frameAt(const fs::path& file, double seconds) {
 
 // Root mean square level (0 … 1) of the sound between from and from + length seconds, mono.
 double soundLevel(const fs::path& file, double from, double length) {
-    const std::string s = run("ffmpeg -v error -ss " + std::to_string(from) + " -t " + std::to_string(length) +
-                              " -i '" + file.string() + "' -vn -f s16le -ac 1 -ar 44100 - 2>/dev/null");
+    const std::string s =
+        run("ffmpeg -v error -ss " + std::to_string(from) + " -t " + std::to_string(length) + " -i '" +
+            file.string() + "' -vn -f s16le -ac 1 -ar 44100 - 2>/dev/null");
     const auto* samples = reinterpret_cast<const int16_t*>(s.data());
     const size_t n = s.size() / 2;
     if (n == 0)
@@ -73,7 +74,8 @@ double difference(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b) 
 // The picture file scaled to the frame size, as RGB bytes.
 std::vector<uint8_t> pictureAt(const fs::path& file, int w, int h) {
     QImage img(QString::fromStdString(file.string()));
-    img = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation).convertToFormat(QImage::Format_RGB888);
+    img = img.scaled(w, h, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)
+              .convertToFormat(QImage::Format_RGB888);
     std::vector<uint8_t> out;
     for (int y = 0; y < h; ++y)
         out.insert(out.end(), img.constScanLine(y), img.constScanLine(y) + w * 3);
@@ -107,14 +109,14 @@ ProjectPtr makeProject(const fs::path& dir) {
     ITavoAudioClip* music = nullptr;
     p->GetAudioGroup(&audio);
     EXPECT_EQ(audio->GetClipAt(0, 0, &music), S_OK);
-    music->GetPropertyBag()->SetULong(u"/AuralEffect/FadeIn/Enable", 1);
-    music->GetPropertyBag()->SetULong(u"/AuralEffect/FadeIn/Length", 3);
+    music->GetPropertyBag()->SetULong(pt::settings::path(Key::FadeInEnable), 1);
+    music->GetPropertyBag()->SetULong(pt::settings::path(Key::FadeInLength), 3);
     ITavoTextGroup* text = nullptr;
     p->GetTextGroup(&text);
     const TavoTextStyle style = pictavo::render::defaultCaptionStyle();
     ITavoTextClip* second = nullptr;
     EXPECT_EQ(text->InsertTextClip(1, -1, u"Second caption", &style, &second), S_OK);
-    EXPECT_EQ(second->GetPropertyBag()->SetInt64(u"/Time/Render/Start", 4 * kSec), S_OK);
+    EXPECT_EQ(second->GetPropertyBag()->SetInt64(pt::settings::path(Key::RenderStart), 4 * kSec), S_OK);
     second->Normalize(true);
     return std::move(built.project);
 }
@@ -137,7 +139,8 @@ TEST_F(ExportTest, SmallProjectBecomesTheExpectedMovie) {
     ASSERT_EQ(e->SetMediaFormat(&format), S_OK);
     ASSERT_EQ(e->SetProject(project.get()), S_OK);
     const fs::path out = dir / "movie.mp4";
-    ASSERT_EQ(e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect), S_OK) << lastError(e.e);
+    ASSERT_EQ(e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect), S_OK)
+        << lastError(e.e);
     int32_t state = -1;
     e->GetState(&state);
     EXPECT_EQ(state, 2);
@@ -207,7 +210,8 @@ TEST_F(ExportTest, UnreadableMediaFileFailsNamingIt) {
     const MediaFormat format = mp4Format();
     e->SetMediaFormat(&format);
     e->SetProject(project.get());
-    EXPECT_EQ(e->Export(pt::toUtf16((dir / "movie.mp4").string()).c_str(), 0, &window, nullptr, &rect), E_FAIL);
+    EXPECT_EQ(e->Export(pt::toUtf16((dir / "movie.mp4").string()).c_str(), 0, &window, nullptr, &rect),
+              E_FAIL);
     const std::string why = lastError(e.e);
     EXPECT_NE(why.find((dir / "music.mp3").string()), std::string::npos) << why;
     fs::permissions(dir / "music.mp3", fs::perms::owner_all);
@@ -262,7 +266,8 @@ TEST_F(ExportTest, FrameRateZeroKeepsTheFirstVideoClipsRate) {
     e->SetMediaFormat(&format);
     e->SetProject(built.project.get());
     const fs::path out = dir / "movie.mp4";
-    ASSERT_EQ(e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect), S_OK) << lastError(e.e);
+    ASSERT_EQ(e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect), S_OK)
+        << lastError(e.e);
     ASSERT_TRUE(waitForStop(e.e));
     EXPECT_EQ(e->GetLastError(nullptr), S_OK) << lastError(e.e);
     EXPECT_EQ(probe(out, "stream=r_frame_rate", "-select_streams v"), "30/1\n");
@@ -278,7 +283,8 @@ TEST_F(ExportTest, AClipThatFailsWhileExportingIsReported) {
     e->SetMediaFormat(&format);
     e->SetProject(project.get());
     const fs::path out = dir / "movie.mp4";
-    ASSERT_EQ(e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect), S_OK) << lastError(e.e);
+    ASSERT_EQ(e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect), S_OK)
+        << lastError(e.e);
     // The video clip starts at 6 s; its file goes away after the check, before it is opened.
     fs::remove(dir / "media" / "c-Countdown.mp4");
     ASSERT_TRUE(waitForStop(e.e));

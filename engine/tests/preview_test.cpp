@@ -5,6 +5,7 @@
 #include "engine_fixture.h"
 #include "renderers/audio_renderer.h"
 #include "renderers/video_renderer.h"
+#include "settings/keys.h"
 
 #include <QElapsedTimer>
 #include <QWidget>
@@ -83,7 +84,7 @@ TEST_F(PreviewTest, EveryModePlaysToItsEnd) {
     const std::u16string first = pt::toUtf16((kSamples / "Sunrise.jpg").string());
     const std::u16string second = pt::toUtf16((kSamples / "Waves.jpg").string());
     const char16_t* action = nullptr;
-    transition->GetPropertyBag()->GetString(u"/Transition/Action", &action);
+    transition->GetPropertyBag()->GetString(pt::settings::path(pt::settings::Key::TransitionAction), &action);
     const std::u16string id = action;
 
     struct Mode {

@@ -120,7 +120,8 @@ HRESULT ClipThumbnailPath(ITavoVideoClip* clip, QString* path) {
     ITavoProject* project = ProjectOfClip(clip);
     if (!project)
         return E_FAIL;
-    *path = ProjectCacheFolder(project) + SafeFileNamePart(bagText(clip->GetPropertyBag(), u"/Id")) +
+    *path = ProjectCacheFolder(project) +
+            SafeFileNamePart(bagText(clip->GetPropertyBag(), pt::settings::path(pt::settings::Key::Id))) +
             QLatin1String(".jpg");
     return S_OK;
 }
@@ -131,7 +132,8 @@ HRESULT ClipPosterPath(ITavoVideoClip* clip, QString* path) {
     ITavoProject* project = ProjectOfClip(clip);
     if (!project)
         return E_FAIL;
-    *path = ProjectCacheFolder(project) + SafeFileNamePart(bagText(clip->GetPropertyBag(), u"/Id")) +
+    *path = ProjectCacheFolder(project) +
+            SafeFileNamePart(bagText(clip->GetPropertyBag(), pt::settings::path(pt::settings::Key::Id))) +
             QLatin1String("_Poster.jpg");
     return S_OK;
 }

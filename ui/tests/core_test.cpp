@@ -4,6 +4,7 @@
 #include "data/tavo_data.h"
 #include "media/tavo_media.h"
 #include "pictavo_ctrl.h"
+#include "settings/keys.h"
 #include "test_env.h"
 #include "ui_wnd.h"
 #include "widgets.h"
@@ -57,7 +58,9 @@ QStringList fileNamesOfTrack(ITavoProject* project) {
     for (int32_t i = 0; i < track->GetClipCount(); ++i) {
         ITavoVideoClip* clip = nullptr;
         track->GetClipAt(i, &clip);
-        names << QFileInfo(qs(clip->GetPropertyBag()->GetStringValue(u"/Source/File", nullptr))).fileName();
+        names << QFileInfo(qs(clip->GetPropertyBag()->GetStringValue(
+                               pt::settings::path(pt::settings::Key::SourceFile), nullptr)))
+                     .fileName();
     }
     return names;
 }

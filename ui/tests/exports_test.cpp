@@ -3,6 +3,7 @@
 // (its stopping rule and a language reload). This program must start with an untouched preset
 // counter, so nothing else here adds clips before the preset test.
 #include "data/tavo_data.h"
+#include "settings/keys.h"
 #include "test_env.h"
 
 #include <QFile>
@@ -268,8 +269,9 @@ TEST_F(ConfigReader, LanguageReloadReplacesValues) {
     project->GetTextGroup(&text);
     ITavoTextClip* clip = nullptr;
     ASSERT_EQ(text->GetClipAt(0, 0, &clip), S_OK);
-    EXPECT_EQ(qs(clip->GetPropertyBag()->GetStringValue(u"/Text/Caption", nullptr)),
-              QStringLiteral("Ihr Text hier"));
+    EXPECT_EQ(
+        qs(clip->GetPropertyBag()->GetStringValue(pt::settings::path(pt::settings::Key::Caption), nullptr)),
+        QStringLiteral("Ihr Text hier"));
     EXPECT_EQ(ctrl->Release(), S_OK);
 }
 

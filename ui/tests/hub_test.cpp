@@ -5,6 +5,7 @@
 #include "data/tavo_data.h"
 #include "material/i_tavo_material_ctrl.h"
 #include "media/tavo_media.h"
+#include "settings/keys.h"
 #include "test_env.h"
 
 #include <QFileInfo>
@@ -13,6 +14,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+using pt::settings::Key;
 
 using namespace uitest;
 
@@ -207,7 +210,7 @@ TEST_F(Hub, SelectionChangesDeselectFirstAndSkipTheSender) {
     EXPECT_EQ(ctrl->Notify(&b, cls, SyncDeselected, first), S_OK);
     EXPECT_EQ(log.events, (std::vector<Event>{ev("A", &b, cls, SyncDeselected, first)}));
     log.clear();
-    EXPECT_EQ(first->GetPropertyBag()->SetString(u"/Text/Caption", u"changed"), S_OK);
+    EXPECT_EQ(first->GetPropertyBag()->SetString(pt::settings::path(Key::Caption), u"changed"), S_OK);
     EXPECT_TRUE(log.events.empty());
 
     // Relayed events go to every view but the sender and leave the selection alone.
@@ -249,7 +252,7 @@ TEST_F(Hub, OpeningAndClosingProjectsClearTheSelection) {
     EXPECT_EQ(log.events[2], ev("A", nullptr, kTavoKindProject, SyncProjectClosing, project));
     EXPECT_EQ(log.events[4], ev("A", nullptr, kTavoKindProject, SyncProjectOpened, reopened));
     project = reopened;
-    EXPECT_EQ(qs(textAt(0)->GetPropertyBag()->GetStringValue(u"/Text/Caption", nullptr)),
+    EXPECT_EQ(qs(textAt(0)->GetPropertyBag()->GetStringValue(pt::settings::path(Key::Caption), nullptr)),
               QStringLiteral("caption"));
 
     // Two new projects never share a cache folder.
@@ -323,9 +326,10 @@ TEST_F(Hub, VideoClipGetsItsFrameThumbnailAndPoster) {
     ITavoVideoClip* clip = videoAt(0);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->GetMediaKind(), kTavoMediaVideo);
-    EXPECT_EQ(clip->GetPropertyBag()->GetInt64Value(u"/Source/Duration", nullptr), 40000000);
-    EXPECT_EQ(clip->GetPropertyBag()->GetULongValue(u"/Source/Audio/Contained", nullptr), 1u);
-    const QString id = qs(clip->GetPropertyBag()->GetStringValue(u"/Id", nullptr));
+    EXPECT_EQ(clip->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::SourceDuration), nullptr),
+              40000000);
+    EXPECT_EQ(clip->GetPropertyBag()->GetULongValue(pt::settings::path(Key::AudioContained), nullptr), 1u);
+    const QString id = qs(clip->GetPropertyBag()->GetStringValue(pt::settings::path(Key::Id), nullptr));
     const QString folder = work + qs(project->GetID()) + u'/';
     // The thumbnail is the frame at half of a 4-second video, at the video's size.
     const QString thumbnail = folder + id + QStringLiteral(".jpg");
@@ -340,9 +344,11 @@ TEST_F(Hub, VideoClipGetsItsFrameThumbnailAndPoster) {
     // A longer video: the frame at 10 seconds.
     ASSERT_EQ(ctrl->AddFile(0, -1, u16(longNumberedVideo()).c_str(), 0), S_OK);
     ITavoVideoClip* second = videoAt(1);
-    EXPECT_EQ(frameNumberOf(folder + qs(second->GetPropertyBag()->GetStringValue(u"/Id", nullptr)) +
-                            QStringLiteral(".jpg")),
-              250);
+    EXPECT_EQ(
+        frameNumberOf(folder +
+                      qs(second->GetPropertyBag()->GetStringValue(pt::settings::path(Key::Id), nullptr)) +
+                      QStringLiteral(".jpg")),
+        250);
 }
 
 TEST_F(Hub, PictureTextAndAudioAdditions) {
@@ -352,17 +358,19 @@ TEST_F(Hub, PictureTextAndAudioAdditions) {
     ITavoVideoClip* clip = videoAt(0);
     ASSERT_NE(clip, nullptr);
     EXPECT_EQ(clip->GetMediaKind(), kTavoMediaPicture);
-    EXPECT_EQ(clip->GetPropertyBag()->GetInt64Value(u"/Time/Render/Duration", nullptr), 50000000);
-    EXPECT_EQ(qs(clip->GetPropertyBag()->GetStringValue(u"/Source/File", nullptr)), pic);
+    EXPECT_EQ(clip->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::RenderDuration), nullptr),
+              50000000);
+    EXPECT_EQ(qs(clip->GetPropertyBag()->GetStringValue(pt::settings::path(Key::SourceFile), nullptr)), pic);
     const QString poster = work + qs(project->GetID()) + u'/' +
-                           qs(clip->GetPropertyBag()->GetStringValue(u"/Id", nullptr)) +
+                           qs(clip->GetPropertyBag()->GetStringValue(pt::settings::path(Key::Id), nullptr)) +
                            QStringLiteral("_Poster.jpg");
     EXPECT_EQ(QImageReader(poster).size(), QSize(200, 150));
     EXPECT_EQ(cacheFiles().size(), 1);
     // Its transition got a preset and the 2-second length.
     ITavoVideoTrans* transition = nullptr;
     ASSERT_EQ(clip->GetNextTransition(&transition), S_OK);
-    EXPECT_EQ(transition->GetPropertyBag()->GetInt64Value(u"/Time/Render/Duration", nullptr), 20000000);
+    EXPECT_EQ(transition->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::RenderDuration), nullptr),
+              20000000);
     EXPECT_EQ(transition->GetParams()->GetLongValue(u"Duration", nullptr), 2);
     char16_t icon[1024] = {};
     EXPECT_EQ(GetTransitionIcon(transition, icon), S_OK);
@@ -374,24 +382,25 @@ TEST_F(Hub, PictureTextAndAudioAdditions) {
     project->GetTextGroup(&texts);
     ASSERT_EQ(texts->GetClipAt(1, 0, &text), S_OK);
     IPtDataPropertyBag* bag = text->GetPropertyBag();
-    EXPECT_EQ(bag->GetInt64Value(u"/Time/Render/Duration", nullptr), 50000000);
-    EXPECT_EQ(qs(bag->GetStringValue(u"/Font/Name", nullptr)), QStringLiteral("Arial"));
-    EXPECT_EQ(bag->GetULongValue(u"/Font/Size", nullptr), 28u);
-    EXPECT_EQ(bag->GetULongValue(u"/Foreground/Color", nullptr), 65280u);
-    EXPECT_EQ(bag->GetULongValue(u"/Foreground/Opacity", nullptr), 255u);
-    EXPECT_EQ(bag->GetULongValue(u"/Foreground/Halation/Size", nullptr), 2u);
-    EXPECT_EQ(bag->GetULongValue(u"/Shadow/Enable", nullptr), 1u);
-    EXPECT_EQ(bag->GetULongValue(u"/Shadow/Color", nullptr), 0xFF8000u);
-    EXPECT_DOUBLE_EQ(bag->GetDoubleValue(u"/Shadow/OffsetX", nullptr), 0.008);
-    EXPECT_EQ(bag->GetULongValue(u"/Shadow/Transparency", nullptr), 127u);
-    EXPECT_EQ(bag->GetULongValue(u"/Background/Enable", nullptr), 0u);
-    EXPECT_EQ(bag->GetULongValue(u"/Background/Color", nullptr), 2105376u);
+    EXPECT_EQ(bag->GetInt64Value(pt::settings::path(Key::RenderDuration), nullptr), 50000000);
+    EXPECT_EQ(qs(bag->GetStringValue(pt::settings::path(Key::FontName), nullptr)), QStringLiteral("Arial"));
+    EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::FontSize), nullptr), 28u);
+    EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::ForegroundColor), nullptr), 65280u);
+    EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::ForegroundOpacity), nullptr), 255u);
+    EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::HaloSize), nullptr), 2u);
+    EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::ShadowEnable), nullptr), 1u);
+    EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::ShadowColor), nullptr), 0xFF8000u);
+    EXPECT_DOUBLE_EQ(bag->GetDoubleValue(pt::settings::path(Key::ShadowOffsetX), nullptr), 0.008);
+    EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::ShadowTransparency), nullptr), 127u);
+    EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::BackgroundEnable), nullptr), 0u);
+    EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::BackgroundColor), nullptr), 2105376u);
 
     ASSERT_EQ(ctrl->AddAudioFile(0, -1, u16(sineWav(3)).c_str(), 0), S_OK);
     ITavoAudioClip* audio = audioAt(0);
     ASSERT_NE(audio, nullptr);
-    EXPECT_NEAR(double(audio->GetPropertyBag()->GetInt64Value(u"/Source/Duration", nullptr)), 30000000.0,
-                200000.0);
+    EXPECT_NEAR(
+        double(audio->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::SourceDuration), nullptr)),
+        30000000.0, 200000.0);
     // The sound of a video file goes to the audio group as well.
     ASSERT_EQ(ctrl->AddAudioFile(0, -1, u16(QString::fromStdString(fixtures::numberedMp4())).c_str(), 0),
               S_OK);
@@ -444,7 +453,7 @@ TEST_F(Hub, CopiesAndRemovalsOfVideoClips) {
 
     ASSERT_EQ(ctrl->AddText(0, -1, u"text"), S_OK);
     EXPECT_EQ(ctrl->InsertTextCopy(0, 0, textAt(0)), S_OK);
-    EXPECT_EQ(qs(textAt(0)->GetPropertyBag()->GetStringValue(u"/Text/Caption", nullptr)),
+    EXPECT_EQ(qs(textAt(0)->GetPropertyBag()->GetStringValue(pt::settings::path(Key::Caption), nullptr)),
               QStringLiteral("text"));
     EXPECT_NE(textAt(1), nullptr);
 }
@@ -508,22 +517,14 @@ const auto getULong = [](IPtDataPropertyBag* bag, const char16_t* p) -> int64_t 
 };
 
 const Range kEffects[] = {
-    {u"/VisualEffect/Blur/radius", 0, 255},
-    {u"/VisualEffect/Sharpen/radius", 0, 255},
-    {u"/VisualEffect/Sharpen/amount", 0, 100},
-    {u"/VisualEffect/Tint/hue", -180, 180},
-    {u"/VisualEffect/Tint/amount", -100, 100},
-    {u"/VisualEffect/BrightnessContrast/brightness", -255, 255},
-    {u"/VisualEffect/BrightnessContrast/contrast", -100, 100},
-    {u"/VisualEffect/HueSaturationLightness/hue", -180, 180},
-    {u"/VisualEffect/HueSaturationLightness/saturation", -100, 100},
-    {u"/VisualEffect/HueSaturationLightness/lightness", -100, 100},
-    {u"/VisualEffect/ColorBalance/cyanRed", -100, 100},
-    {u"/VisualEffect/ColorBalance/magentaGreen", -100, 100},
-    {u"/VisualEffect/ColorBalance/yellowBlue", -100, 100},
-    {u"/VisualEffect/Levels/highlight", 0, 100},
-    {u"/VisualEffect/Levels/shadow", 0, 100},
-    {u"/VisualEffect/Levels/midtone", -100, 100},
+    {pt::settings::path(Key::BlurRadius), 0, 255},       {pt::settings::path(Key::SharpenRadius), 0, 255},
+    {pt::settings::path(Key::SharpenAmount), 0, 100},    {pt::settings::path(Key::TintHue), -180, 180},
+    {pt::settings::path(Key::TintAmount), -100, 100},    {pt::settings::path(Key::Brightness), -255, 255},
+    {pt::settings::path(Key::Contrast), -100, 100},      {pt::settings::path(Key::HslHue), -180, 180},
+    {pt::settings::path(Key::HslSaturation), -100, 100}, {pt::settings::path(Key::HslLightness), -100, 100},
+    {pt::settings::path(Key::CyanRed), -100, 100},       {pt::settings::path(Key::MagentaGreen), -100, 100},
+    {pt::settings::path(Key::YellowBlue), -100, 100},    {pt::settings::path(Key::LevelsHighlight), 0, 100},
+    {pt::settings::path(Key::LevelsShadow), 0, 100},     {pt::settings::path(Key::LevelsMidtone), -100, 100},
 };
 
 TEST_F(Hub, MonitorRangesAtTheirEdges) {
@@ -532,7 +533,7 @@ TEST_F(Hub, MonitorRangesAtTheirEdges) {
     IPtDataPropertyBag* video = videoAt(0)->GetPropertyBag();
     for (const Range& r : kEffects)
         checkRange(video, r, setLong, getLong, log);
-    checkRange(video, {u"/AuralEffect/Volume", -100, 100}, setLong, getLong, log);
+    checkRange(video, {pt::settings::path(Key::Volume), -100, 100}, setLong, getLong, log);
 
     ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(picture(QStringLiteral("ranges.png"))).c_str(), 0), S_OK);
     IPtDataPropertyBag* pic = videoAt(1)->GetPropertyBag();
@@ -541,9 +542,10 @@ TEST_F(Hub, MonitorRangesAtTheirEdges) {
 
     ASSERT_EQ(ctrl->AddText(0, -1, u"ranges"), S_OK);
     IPtDataPropertyBag* text = textAt(0)->GetPropertyBag();
-    for (const Range& r :
-         {Range{u"/Foreground/Opacity", 0, 255}, Range{u"/Foreground/Halation/Size", 0, 10},
-          Range{u"/Shadow/Transparency", 0, 255}, Range{u"/Background/Transparency", 0, 255}}) {
+    for (const Range& r : {Range{pt::settings::path(Key::ForegroundOpacity), 0, 255},
+                           Range{pt::settings::path(Key::HaloSize), 0, 10},
+                           Range{pt::settings::path(Key::ShadowTransparency), 0, 255},
+                           Range{pt::settings::path(Key::BackgroundTransparency), 0, 255}}) {
         SCOPED_TRACE(qs(r.path).toStdString());
         log.clear();
         EXPECT_EQ(text->SetULong(r.path, static_cast<uint32_t>(r.max)), S_OK);
@@ -554,35 +556,36 @@ TEST_F(Hub, MonitorRangesAtTheirEdges) {
     }
 
     ASSERT_EQ(ctrl->AddAudioFile(0, -1, u16(sineWav(3)).c_str(), 0), S_OK);
-    checkRange(audioAt(0)->GetPropertyBag(), {u"/AuralEffect/Volume", -100, 100}, setLong, getLong, log);
+    checkRange(audioAt(0)->GetPropertyBag(), {pt::settings::path(Key::Volume), -100, 100}, setLong, getLong,
+               log);
 }
 
 TEST_F(Hub, CropAndLayoutKeepInsideThePicture) {
     ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(picture(QStringLiteral("crop.png"))).c_str(), 0), S_OK);
     IPtDataPropertyBag* bag = videoAt(0)->GetPropertyBag();
-    EXPECT_EQ(bag->SetDouble(u"/Crop/Left", 0.0), S_OK);
-    EXPECT_LT(bag->SetDouble(u"/Crop/Width", 0.005), 0);
-    EXPECT_EQ(bag->SetDouble(u"/Crop/Width", 0.5), S_OK);
-    EXPECT_LT(bag->SetDouble(u"/Crop/Left", 0.6), 0);
-    EXPECT_DOUBLE_EQ(bag->GetDoubleValue(u"/Crop/Left", nullptr), 0.0);
-    EXPECT_EQ(bag->SetDouble(u"/Crop/Width", 0.4), S_OK);
-    EXPECT_EQ(bag->SetDouble(u"/Crop/Left", 0.6), S_OK);
-    EXPECT_LT(bag->SetDouble(u"/Crop/Width", 0.41), 0);
-    EXPECT_EQ(bag->SetDouble(u"/Crop/Width", 0.01), S_OK);
-    EXPECT_EQ(bag->SetDouble(u"/Crop/Left", 0.99), S_OK);
-    EXPECT_LT(bag->SetDouble(u"/Crop/Top", -0.01), 0);
-    EXPECT_LT(bag->SetDouble(u"/Crop/Height", 1.01), 0);
+    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropLeft), 0.0), S_OK);
+    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.005), 0);
+    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.5), S_OK);
+    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropLeft), 0.6), 0);
+    EXPECT_DOUBLE_EQ(bag->GetDoubleValue(pt::settings::path(Key::CropLeft), nullptr), 0.0);
+    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.4), S_OK);
+    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropLeft), 0.6), S_OK);
+    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.41), 0);
+    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.01), S_OK);
+    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropLeft), 0.99), S_OK);
+    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropTop), -0.01), 0);
+    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropHeight), 1.01), 0);
 
     ASSERT_EQ(ctrl->AddText(0, -1, u"layout"), S_OK);
     IPtDataPropertyBag* text = textAt(0)->GetPropertyBag();
-    EXPECT_EQ(text->SetDouble(u"/Layout/Left", 0.0), S_OK);
-    EXPECT_LT(text->SetDouble(u"/Layout/Width", 0.09), 0);
-    EXPECT_EQ(text->SetDouble(u"/Layout/Width", 0.1), S_OK);
-    EXPECT_EQ(text->SetDouble(u"/Layout/Left", 0.9), S_OK);
-    EXPECT_LT(text->SetDouble(u"/Layout/Width", 0.2), 0);
-    EXPECT_EQ(text->SetDouble(u"/Layout/Top", 0.0), S_OK);
-    EXPECT_EQ(text->SetDouble(u"/Layout/Height", 1.0), S_OK);
-    EXPECT_LT(text->SetDouble(u"/Layout/Top", 0.01), 0);
+    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutLeft), 0.0), S_OK);
+    EXPECT_LT(text->SetDouble(pt::settings::path(Key::LayoutWidth), 0.09), 0);
+    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutWidth), 0.1), S_OK);
+    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutLeft), 0.9), S_OK);
+    EXPECT_LT(text->SetDouble(pt::settings::path(Key::LayoutWidth), 0.2), 0);
+    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutTop), 0.0), S_OK);
+    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutHeight), 1.0), S_OK);
+    EXPECT_LT(text->SetDouble(pt::settings::path(Key::LayoutTop), 0.01), 0);
 }
 
 TEST_F(Hub, FadeLengthsFitTheSource) {
@@ -590,13 +593,13 @@ TEST_F(Hub, FadeLengthsFitTheSource) {
         SCOPED_TRACE(seconds);
         ASSERT_EQ(ctrl->AddAudioFile(0, -1, u16(sineWav(seconds)).c_str(), 0), S_OK);
         IPtDataPropertyBag* bag = audioAt(audioCount() - 1)->GetPropertyBag();
-        EXPECT_LT(bag->SetULong(u"/AuralEffect/FadeIn/Length", 0), 0);
-        EXPECT_LT(bag->SetULong(u"/AuralEffect/FadeIn/Length", 11), 0);
-        ASSERT_EQ(bag->SetULong(u"/AuralEffect/FadeIn/Length", 1), S_OK);
-        ASSERT_EQ(bag->SetULong(u"/AuralEffect/FadeOut/Length", 5), S_OK);
+        EXPECT_LT(bag->SetULong(pt::settings::path(Key::FadeInLength), 0), 0);
+        EXPECT_LT(bag->SetULong(pt::settings::path(Key::FadeInLength), 11), 0);
+        ASSERT_EQ(bag->SetULong(pt::settings::path(Key::FadeInLength), 1), S_OK);
+        ASSERT_EQ(bag->SetULong(pt::settings::path(Key::FadeOutLength), 5), S_OK);
         log.clear();
-        EXPECT_EQ(bag->SetULong(u"/AuralEffect/FadeIn/Length", 5) == S_OK, accepted);
-        EXPECT_EQ(bag->GetULongValue(u"/AuralEffect/FadeIn/Length", nullptr), accepted ? 5u : 1u);
+        EXPECT_EQ(bag->SetULong(pt::settings::path(Key::FadeInLength), 5) == S_OK, accepted);
+        EXPECT_EQ(bag->GetULongValue(pt::settings::path(Key::FadeInLength), nullptr), accepted ? 5u : 1u);
         EXPECT_EQ(log.events.empty(), !accepted);
     }
 }
@@ -610,22 +613,23 @@ TEST_F(Hub, TimingChangesNormaliseAndReportTimeChanged) {
     IPtDataPropertyBag* bag = first->GetPropertyBag();
 
     log.clear();
-    ASSERT_EQ(bag->SetString(u"/Text/Caption", u"renamed"), S_OK);
+    ASSERT_EQ(bag->SetString(pt::settings::path(Key::Caption), u"renamed"), S_OK);
     EXPECT_EQ(log.events,
               (std::vector<Event>{ev("A", nullptr, kTavoKindTextClip, SyncPropertyChanged, first),
                                   ev("B", nullptr, kTavoKindTextClip, SyncPropertyChanged, first)}));
 
     // A longer first caption pushes the second one back once the track is normalised.
-    const int64_t before = second->GetPropertyBag()->GetInt64Value(u"/Time/Render/Start", nullptr);
+    const int64_t before =
+        second->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::RenderStart), nullptr);
     log.clear();
-    ASSERT_EQ(bag->SetInt64(u"/Time/Render/Duration", 80000000), S_OK);
+    ASSERT_EQ(bag->SetInt64(pt::settings::path(Key::RenderDuration), 80000000), S_OK);
     EXPECT_EQ(log.events, (std::vector<Event>{ev("A", nullptr, kTavoKindTextClip, SyncTimeChanged, first),
                                               ev("B", nullptr, kTavoKindTextClip, SyncTimeChanged, first)}));
-    EXPECT_GT(second->GetPropertyBag()->GetInt64Value(u"/Time/Render/Start", nullptr), before);
+    EXPECT_GT(second->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::RenderStart), nullptr), before);
 
     // The object's own check refuses what it cannot take; nothing is sent.
     log.clear();
-    EXPECT_LT(bag->SetInt64(u"/Time/Render/Duration", 0), 0);
+    EXPECT_LT(bag->SetInt64(pt::settings::path(Key::RenderDuration), 0), 0);
     EXPECT_TRUE(log.events.empty());
 }
 

@@ -1,12 +1,13 @@
 // The audio source through its module and a graph: open rules, the offered type, unit timing,
 // seeking (sample-exact, restarting at 0) and the stop limit.
-#include <gtest/gtest.h>
-
 #include "../../../codec/tests/fixtures.h"
 #include "data/media_format.h"
 #include "filters_common/filter_ids.h"
+#include "settings/keys.h"
 #include "testing/fake_clip.h"
 #include "testing/filter_harness.h"
+
+#include <gtest/gtest.h>
 
 using namespace filtertest;
 
@@ -14,17 +15,15 @@ namespace {
 
 constexpr pt::RefTime kSecond = 10'000'000;
 
-template <class Clip>
-void setFile(Clip& clip, const std::string& file) {
-    clip.bag.set(u"/Source/File", std::u16string(file.begin(), file.end()));
+template <class Clip> void setFile(Clip& clip, const std::string& file) {
+    clip.bag.set(pt::settings::path(pt::settings::Key::SourceFile), std::u16string(file.begin(), file.end()));
 }
 
 struct AudioRun {
     pt::ComPtr<pt::IFilter> filter = createFilter(kAudioSourceModule, CLSID_TavoAudioSource);
     MediaFormat fmt = DefaultMediaFormat();
     std::unique_ptr<GraphRun> run;
-    template <class Clip>
-    explicit AudioRun(Clip* clip) {
+    template <class Clip> explicit AudioRun(Clip* clip) {
         EXPECT_EQ(put(filter.get(), kPropSourceData, pointerValue(clip)), S_OK);
         EXPECT_EQ(put(filter.get(), kPropMediaFormat, pointerValue(&fmt)), S_OK);
         run = std::make_unique<GraphRun>(filter.get(), /*audio=*/true);
@@ -43,9 +42,11 @@ int16_t sampleAt(const Captured& c, size_t frame, int channel) {
 ::testing::AssertionResult startsAtRampSample(const Captured& c, int n) {
     const double v0 = sampleAt(c, 0, 0), v100 = sampleAt(c, 100, 0);
     const double gain = v0 / n;
-    if (gain > 0.5 && gain <= 1.0 && std::abs(v100 - (n + 100) * gain) <= 2 && sampleAt(c, 0, 1) == sampleAt(c, 0, 0))
+    if (gain > 0.5 && gain <= 1.0 && std::abs(v100 - (n + 100) * gain) <= 2 &&
+        sampleAt(c, 0, 1) == sampleAt(c, 0, 0))
         return ::testing::AssertionSuccess();
-    return ::testing::AssertionFailure() << "unit starts with " << v0 << ", " << v100 << " at +100; not ramp sample " << n;
+    return ::testing::AssertionFailure()
+           << "unit starts with " << v0 << ", " << v100 << " at +100; not ramp sample " << n;
 }
 
 } // namespace

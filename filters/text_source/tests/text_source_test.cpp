@@ -1,16 +1,18 @@
 // The text source: the font scale, the exact alphas of box, shadow, glyphs and halo under
 // source-copy compositing, alignment, texture fill, and the filter through a graph (one image
 // repeated, frame times, end, seeking, re-rendering on a later put).
-#include <gtest/gtest.h>
-
-#include <filesystem>
-
 #include "caption.h"
 #include "data/media_format.h"
 #include "filters_common/filter_ids.h"
 #include "imaging/bitmap.h"
+#include "settings/keys.h"
 #include "testing/fake_clip.h"
 #include "testing/filter_harness.h"
+
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using pt::settings::Key;
 
 using namespace filtertest;
 using namespace pt::text;
@@ -72,7 +74,8 @@ TEST(Caption, FontSizeScalesWithTheFrameHeight) {
         int height;
         int32_t px;
     };
-    for (const Case& c : {Case{16, 480, 32}, Case{16, 360, 24}, Case{15, 360, 22}, Case{16, 240, 16}, Case{7, 100, 2}})
+    for (const Case& c :
+         {Case{16, 480, 32}, Case{16, 360, 24}, Case{15, 360, 22}, Case{16, 240, 16}, Case{7, 100, 2}})
         EXPECT_EQ(captionFontSize(c.size, c.height), c.px) << c.size << " at " << c.height;
     // The drawn glyph follows: twice the frame height, twice the glyph height.
     CaptionStyle s = block(30);
@@ -91,7 +94,7 @@ TEST(Caption, BoxAndGlyphAlphasAreExact) {
     s.backgroundAlpha = 128;
     s.foregroundOpacity = 200;
     const Frame f = draw(s, 320, 240);
-    EXPECT_EQ(f.argb(40, 30), 0x800000FFu);  // inside the box (32…288 × 24…216), off the glyph
+    EXPECT_EQ(f.argb(40, 30), 0x800000FFu);   // inside the box (32…288 × 24…216), off the glyph
     EXPECT_EQ(f.argb(160, 120), 0xC8FF0000u); // glyph over the box: its own opacity, not a mix
     EXPECT_EQ(f.argb(10, 10), 0u);            // outside the box: transparent black
     EXPECT_EQ(f.argb(300, 230), 0u);
@@ -179,16 +182,16 @@ namespace {
 
 FakeTextClip captionClip() {
     FakeTextClip clip;
-    clip.bag.set(u"/Text/Caption", std::u16string(u"\u2588"));
-    clip.bag.set(u"/Font/Name", std::u16string(u"DejaVu Sans"));
-    clip.bag.set(u"/Font/Size", uint32_t(40));
-    clip.bag.set(u"/Layout/Left", 0.0);
-    clip.bag.set(u"/Layout/Top", 0.0);
-    clip.bag.set(u"/Layout/Width", 1.0);
-    clip.bag.set(u"/Layout/Height", 1.0);
-    clip.bag.set(u"/Text/HAlign", std::u16string(u"Center"));
-    clip.bag.set(u"/Text/VAlign", std::u16string(u"Middle"));
-    clip.bag.set(u"/Foreground/Opacity", uint32_t(180));
+    clip.bag.set(pt::settings::path(Key::Caption), std::u16string(u"\u2588"));
+    clip.bag.set(pt::settings::path(Key::FontName), std::u16string(u"DejaVu Sans"));
+    clip.bag.set(pt::settings::path(Key::FontSize), uint32_t(40));
+    clip.bag.set(pt::settings::path(Key::LayoutLeft), 0.0);
+    clip.bag.set(pt::settings::path(Key::LayoutTop), 0.0);
+    clip.bag.set(pt::settings::path(Key::LayoutWidth), 1.0);
+    clip.bag.set(pt::settings::path(Key::LayoutHeight), 1.0);
+    clip.bag.set(pt::settings::path(Key::HAlign), std::u16string(u"Center"));
+    clip.bag.set(pt::settings::path(Key::VAlign), std::u16string(u"Middle"));
+    clip.bag.set(pt::settings::path(Key::ForegroundOpacity), uint32_t(180));
     return clip;
 }
 
@@ -235,7 +238,7 @@ TEST(TextSource, RendersAgainOnALaterPutAndRestartsAtZeroAfterASeek) {
     MediaFormat f = format(64, 48);
     put(filter.get(), kPropMediaFormat, pointerValue(&f));
     put(filter.get(), kPropSourceData, pointerValue(&clip));
-    clip.bag.set(u"/Foreground/Opacity", uint32_t(99));
+    clip.bag.set(pt::settings::path(Key::ForegroundOpacity), uint32_t(99));
     put(filter.get(), kPropSourceData, pointerValue(&clip)); // both known again: render again
 
     GraphRun run(filter.get());

@@ -15,6 +15,8 @@
 #include <fstream>
 #include <gtest/gtest.h>
 
+using pt::settings::Key;
+
 using namespace filtertest;
 namespace im = pt::imaging;
 
@@ -73,13 +75,13 @@ MediaFormat format(int w, int h, int fps1000 = 25000) {
 
 FakeVideoClip pictureClip(const std::u16string& file, pt::RefTime duration = kSecond) {
     FakeVideoClip clip(kTavoMediaPicture);
-    clip.bag.set(u"/Source/File", file);
-    clip.bag.set(u"/Time/Render/Duration", int64_t(duration));
-    clip.bag.set(u"/Motion/Style", uint32_t(0));
-    clip.bag.set(u"/Crop/Left", 0.0);
-    clip.bag.set(u"/Crop/Top", 0.0);
-    clip.bag.set(u"/Crop/Width", 1.0);
-    clip.bag.set(u"/Crop/Height", 1.0);
+    clip.bag.set(pt::settings::path(Key::SourceFile), file);
+    clip.bag.set(pt::settings::path(Key::RenderDuration), int64_t(duration));
+    clip.bag.set(pt::settings::path(Key::MotionStyle), uint32_t(0));
+    clip.bag.set(pt::settings::path(Key::CropLeft), 0.0);
+    clip.bag.set(pt::settings::path(Key::CropTop), 0.0);
+    clip.bag.set(pt::settings::path(Key::CropWidth), 1.0);
+    clip.bag.set(pt::settings::path(Key::CropHeight), 1.0);
     return clip;
 }
 
@@ -211,14 +213,14 @@ TEST(VideoSource, CropCutsFromTheTopLeftCorner) {
     const Rgb stripes[] = {kRed, kGreen, kBlue, kWhite};
     auto file = makePicture("stripes.png", 64, 32, [&](int x, int) { return stripes[x / 16]; });
     FakeVideoClip clip = pictureClip(file);
-    clip.bag.set(u"/Crop/Left", 0.25);
-    clip.bag.set(u"/Crop/Width", 0.5);
+    clip.bag.set(pt::settings::path(Key::CropLeft), 0.25);
+    clip.bag.set(pt::settings::path(Key::CropWidth), 0.5);
     expectOneFrame(clip, {kGreen, kBlue, kGreen, kBlue}, "middle half");
 
     // The top-left quarter of the quadrants picture is red only.
     FakeVideoClip quarter = pictureClip(quadrants());
-    quarter.bag.set(u"/Crop/Width", 0.5);
-    quarter.bag.set(u"/Crop/Height", 0.5);
+    quarter.bag.set(pt::settings::path(Key::CropWidth), 0.5);
+    quarter.bag.set(pt::settings::path(Key::CropHeight), 0.5);
     expectOneFrame(quarter, {kRed, kRed, kRed, kRed}, "top-left quarter");
 }
 
@@ -238,9 +240,9 @@ TEST(VideoSource, RotationAndFlipsFollowTheTypeTable) {
     const auto file = quadrants(64, 32); // not square: a quarter turn swaps the sides
     for (const Case& c : cases) {
         FakeVideoClip clip = pictureClip(file);
-        clip.bag.set(u"/Rotate/Degree", c.degree);
-        clip.bag.set(u"/Rotate/Flip/Horizontal", c.h);
-        clip.bag.set(u"/Rotate/Flip/Vertical", c.v);
+        clip.bag.set(pt::settings::path(Key::RotateDegree), c.degree);
+        clip.bag.set(pt::settings::path(Key::FlipHorizontal), c.h);
+        clip.bag.set(pt::settings::path(Key::FlipVertical), c.v);
         expectOneFrame(clip, c.c,
                        "degree " + std::to_string(c.degree) + " h" + std::to_string(c.h) + " v" +
                            std::to_string(c.v));
@@ -264,9 +266,9 @@ TEST(VideoSource, ALargeJpegPictureIsCutAndTurnedLikeASmallOne) {
     };
     for (const Case& c : cases) {
         FakeVideoClip clip = pictureClip(file);
-        clip.bag.set(u"/Crop/Width", c.cropWidth);
-        clip.bag.set(u"/Crop/Height", c.cropHeight);
-        clip.bag.set(u"/Rotate/Degree", c.degree);
+        clip.bag.set(pt::settings::path(Key::CropWidth), c.cropWidth);
+        clip.bag.set(pt::settings::path(Key::CropHeight), c.cropHeight);
+        clip.bag.set(pt::settings::path(Key::RotateDegree), c.degree);
         expectOneFrame(clip, c.c,
                        "crop " + std::to_string(c.cropWidth) + " degree " + std::to_string(c.degree));
     }
@@ -277,7 +279,7 @@ TEST(VideoSource, ZoomInShowsTheWholePictureFirstAndTheCentreLast) {
     auto file = makePicture("band.png", 64, 64,
                             [](int x, int y) { return x < 4 || y < 4 || x >= 60 || y >= 60 ? kRed : kGrey; });
     FakeVideoClip clip = pictureClip(file, kSecond);
-    clip.bag.set(u"/Motion/Style", uint32_t(1));
+    clip.bag.set(pt::settings::path(Key::MotionStyle), uint32_t(1));
     VideoRun v(&clip, format(32, 32));
     v.run->seek(0, kSecond);
     const auto frames = v.run->runToEnd();
@@ -292,7 +294,7 @@ TEST(VideoSource, ZoomInShowsTheWholePictureFirstAndTheCentreLast) {
 
 TEST(VideoSource, EffectsRunBeforeTheFrameIsCut) {
     FakeVideoClip clip = pictureClip(quadrants());
-    clip.bag.set(u"/VisualEffect/Inverse/Enable", uint32_t(1));
+    clip.bag.set(pt::settings::path(Key::InverseEnable), uint32_t(1));
     VideoRun v(&clip, format(32, 24));
     v.run->seek(0, 0);
     const auto frames = v.run->runToEnd();
@@ -308,12 +310,12 @@ TEST(VideoSource, WildCropsAndQuarterTurnsStayInsideThePicture) {
     for (uint32_t degree : {90u, 270u}) {
         for (const auto& c : crops) {
             FakeVideoClip clip = pictureClip(file);
-            clip.bag.set(u"/Rotate/Degree", degree);
-            clip.bag.set(u"/Crop/Left", c[0]);
-            clip.bag.set(u"/Crop/Top", c[1]);
-            clip.bag.set(u"/Crop/Width", c[2]);
-            clip.bag.set(u"/Crop/Height", c[3]);
-            clip.bag.set(u"/Motion/Style", uint32_t(9));
+            clip.bag.set(pt::settings::path(Key::RotateDegree), degree);
+            clip.bag.set(pt::settings::path(Key::CropLeft), c[0]);
+            clip.bag.set(pt::settings::path(Key::CropTop), c[1]);
+            clip.bag.set(pt::settings::path(Key::CropWidth), c[2]);
+            clip.bag.set(pt::settings::path(Key::CropHeight), c[3]);
+            clip.bag.set(pt::settings::path(Key::MotionStyle), uint32_t(9));
             VideoRun v(&clip, format(40, 30));
             v.run->seek(0, 0);
             EXPECT_EQ(v.run->runToEnd().size(), 1u);
@@ -321,7 +323,7 @@ TEST(VideoSource, WildCropsAndQuarterTurnsStayInsideThePicture) {
     }
     // The whole picture turned a quarter fills the frame: the bottom-left (blue) becomes top-left.
     FakeVideoClip whole = pictureClip(file);
-    whole.bag.set(u"/Rotate/Degree", uint32_t(90));
+    whole.bag.set(pt::settings::path(Key::RotateDegree), uint32_t(90));
     VideoRun v(&whole, format(32, 24));
     v.run->seek(0, 0);
     const auto frames = v.run->runToEnd();
@@ -353,7 +355,7 @@ TEST(VideoSource, APictureThatCannotBeShownFailsTheStreamWithTheReason) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         FakeVideoClip clip = pictureClip(c.file);
-        clip.bag.set(u"/Crop/Width", c.cropWidth);
+        clip.bag.set(pt::settings::path(Key::CropWidth), c.cropWidth);
         VideoRun v(&clip, format(16, 12));
         v.run->seek(0, 400'000);
         EXPECT_TRUE(v.run->runToEnd().empty());
@@ -422,7 +424,7 @@ int frameNumber(const Captured& s, int w, int h) {
 
 FakeVideoClip videoClip(const std::string& file) {
     FakeVideoClip clip(kTavoMediaVideo);
-    clip.bag.set(u"/Source/File", std::u16string(file.begin(), file.end()));
+    clip.bag.set(pt::settings::path(Key::SourceFile), std::u16string(file.begin(), file.end()));
     return clip;
 }
 
@@ -463,17 +465,18 @@ TEST(VideoSource, VideoCropAndRotationApplyToEveryFrame) {
     ASSERT_FALSE(fixtures::rotatedMp4(90).empty()); // made from the plain quadrant clip
     const std::string file = fixtures::folder() + "/quadrant.mp4";
     FakeVideoClip clip = videoClip(file);
-    clip.bag.set(u"/Rotate/Degree", uint32_t(180));
+    clip.bag.set(pt::settings::path(Key::RotateDegree), uint32_t(180));
     VideoRun v(&clip, format(32, 16));
     const auto frames = v.run->runToEnd();
     ASSERT_FALSE(frames.empty());
     expectCorners(frames[0], 32, 16, {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}, kWhite}, "turned half");
 
     FakeVideoClip cropped = videoClip(file);
-    cropped.bag.set(u"/Crop/Left", 0.5);
-    cropped.bag.set(u"/Crop/Width", 0.5);
-    cropped.bag.set(u"/Crop/Height", 0.5);
-    cropped.bag.set(u"/Rotate/Degree", uint32_t(90)); // the crop is measured on the turned frame
+    cropped.bag.set(pt::settings::path(Key::CropLeft), 0.5);
+    cropped.bag.set(pt::settings::path(Key::CropWidth), 0.5);
+    cropped.bag.set(pt::settings::path(Key::CropHeight), 0.5);
+    cropped.bag.set(pt::settings::path(Key::RotateDegree),
+                    uint32_t(90)); // the crop is measured on the turned frame
     VideoRun c(&cropped, format(32, 16));
     const auto cf = c.run->runToEnd();
     ASSERT_FALSE(cf.empty());
@@ -489,7 +492,7 @@ TEST(VideoSource, EditPreviewTakesTheNewestSnapshotAtTheNextFrame) {
     ASSERT_FALSE(file.empty());
     for (int32_t preview : {0, 1}) {
         FakeVideoClip clip = videoClip(file);
-        clip.bag.set(u"/VisualEffect/Inverse/Enable", uint32_t(0));
+        clip.bag.set(pt::settings::path(Key::InverseEnable), uint32_t(0));
         const pt::settings::CellPtr cell = pt::settings::cellOf(&clip);
         const auto frozen = pt::settings::freezeVideoClip(cell);
         VideoRun v(frozen.get(), format(160, 120));
@@ -497,7 +500,7 @@ TEST(VideoSource, EditPreviewTakesTheNewestSnapshotAtTheNextFrame) {
         v.run->seek(0, 400'000);
         const auto before = v.run->runToEnd();
         ASSERT_FALSE(before.empty());
-        clip.bag.set(u"/VisualEffect/Inverse/Enable", uint32_t(1));
+        clip.bag.set(pt::settings::path(Key::InverseEnable), uint32_t(1));
         cell->publish(pt::settings::readVideoClip(&clip)); // what the engine's follower does
         v.run->renderer->clear();
         v.run->seek(0, 400'000);
@@ -515,8 +518,8 @@ TEST(VideoSource, EditPreviewTakesTheNewestSnapshotAtTheNextFrame) {
     // A picture is prepared again when its crop changes: the top-left quarter, then the whole. Its
     // source is not given the edit-preview flag (only video clips are): it follows the cell anyway.
     FakeVideoClip picture = pictureClip(quadrants());
-    picture.bag.set(u"/Crop/Width", 0.5);
-    picture.bag.set(u"/Crop/Height", 0.5);
+    picture.bag.set(pt::settings::path(Key::CropWidth), 0.5);
+    picture.bag.set(pt::settings::path(Key::CropHeight), 0.5);
     const pt::settings::CellPtr cell = pt::settings::cellOf(&picture);
     const auto frozen = pt::settings::freezeVideoClip(cell);
     VideoRun v(frozen.get(), format(32, 24));
@@ -524,8 +527,8 @@ TEST(VideoSource, EditPreviewTakesTheNewestSnapshotAtTheNextFrame) {
     const auto quarter = v.run->runToEnd();
     ASSERT_FALSE(quarter.empty());
     expectCorners(quarter[0], 32, 24, {kRed, kRed, kRed, kRed}, "top-left quarter");
-    picture.bag.set(u"/Crop/Width", 1.0);
-    picture.bag.set(u"/Crop/Height", 1.0);
+    picture.bag.set(pt::settings::path(Key::CropWidth), 1.0);
+    picture.bag.set(pt::settings::path(Key::CropHeight), 1.0);
     cell->publish(pt::settings::readVideoClip(&picture));
     v.run->renderer->clear();
     ASSERT_EQ(v.run->seek(0, kSecond), S_OK);

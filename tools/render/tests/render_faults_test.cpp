@@ -1,12 +1,12 @@
 // pictavo-render never reports success for a movie that lacks what the project asked, and refuses
 // projects that would run for ever: each case is a project with one fault, run as a process. A
-// failing run exits 1 with one line naming the clip's file (or the clip) and what is wrong, and
-// leaves no movie and no temporary file; the cases that must succeed are checked with ffprobe and
-// their pixels.
+// failing run exits 1 (3 when the fault is found before the export starts) with one line naming
+// the clip's file (or the clip) and what is wrong, and leaves no movie and no temporary file; the cases that
+// must succeed are checked with ffprobe and their pixels.
+#include "cli_process.h"
+
 #include <fstream>
 #include <functional>
-
-#include "cli_process.h"
 
 namespace {
 
@@ -43,8 +43,9 @@ protected:
         ffmpeg({"-f", "lavfi", "-i", "mandelbrot=s=320x240", "-frames:v", "1", (media / "b.png").string()});
         ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=4", "-c:v", "libx264", "-pix_fmt", "yuv420p",
                 "-movflags", "+faststart", (media / "c.mp4").string()});
-        const Outcome r = render({"--slideshow", media.string(), "--save-project", (*base / "show.ptprj").string(),
-                                  "-o", (*base / "show.mp4").string(), "--size", "160x120", "--quiet"});
+        const Outcome r =
+            render({"--slideshow", media.string(), "--save-project", (*base / "show.ptprj").string(), "-o",
+                    (*base / "show.mp4").string(), "--size", "160x120", "--quiet"});
         ASSERT_EQ(r.code, 0) << r.err;
     }
     static void TearDownTestSuite() { delete base; }
@@ -69,6 +70,7 @@ struct FaultCase {
     const char* name;
     std::function<void(const fs::path& dir)> spoil; // makes the fault in the copied folder
     std::vector<std::string> mentions;              // what the one-line message must say
+    int code = 1; // 3 when the converter finds the fault before the export starts
 };
 
 TEST_F(FaultsTest, AClipThatCannotBeShownFailsTheExportByName) {
@@ -78,13 +80,18 @@ TEST_F(FaultsTest, AClipThatCannotBeShownFailsTheExportByName) {
         writeText(dir / "show.ptprj", project);
     };
     const FaultCase cases[] = {
-        {"empty picture", [](const fs::path& dir) { writeText(dir / "media" / "a.png", ""); },
-         {"a.png", "empty or holds nothing that can be decoded"}},
-        {"text named as a picture", [](const fs::path& dir) { writeText(dir / "media" / "b.png", "not a picture\n"); },
-         {"b.png", "nothing that can be decoded"}},
+        {"empty picture",
+         [](const fs::path& dir) { writeText(dir / "media" / "a.png", ""); },
+         {"a.png", "not a picture that can be read"},
+         3},
+        {"text named as a picture",
+         [](const fs::path& dir) { writeText(dir / "media" / "b.png", "not a picture\n"); },
+         {"b.png", "not a picture that can be read"},
+         3},
         {"crop of width 0",
          [&](const fs::path& dir) {
-             editProject(dir, [](std::string& p) { replaceFirst(p, "<Width>1</Width>", "<Width>0</Width>"); });
+             editProject(dir,
+                         [](std::string& p) { replaceFirst(p, "<Width>1</Width>", "<Width>0</Width>"); });
          },
          {"a.png", "crop leaves nothing"}},
         {"video cut short",
@@ -95,7 +102,9 @@ TEST_F(FaultsTest, AClipThatCannotBeShownFailsTheExportByName) {
          {"c.mp4", "ends before the clip does"}},
         {"clips on the second video track only",
          [&](const fs::path& dir) {
-             editProject(dir, [](std::string& p) { replaceFirst(p, "<Track level=\"0\">", "<Track level=\"0\"/><Track level=\"1\">"); });
+             editProject(dir, [](std::string& p) {
+                 replaceFirst(p, "<Track level=\"0\">", "<Track level=\"0\"/><Track level=\"1\">");
+             });
          },
          {"first video track is empty"}},
         {"a picture lasting for ever",
@@ -113,7 +122,7 @@ TEST_F(FaultsTest, AClipThatCannotBeShownFailsTheExportByName) {
         const std::vector<std::string> before = listing(dir);
         const Outcome r = render({(dir / "show.ptprj").string(), "-o", (dir / "out.mp4").string(), "--size",
                                   "160x120", "--quiet"});
-        EXPECT_EQ(r.code, 1);
+        EXPECT_EQ(r.code, c.code);
         for (const std::string& words : c.mentions)
             expectOneLine(r, words);
         EXPECT_EQ(listing(dir), before) << "no movie and no temporary file is left";
@@ -123,13 +132,15 @@ TEST_F(FaultsTest, AClipThatCannotBeShownFailsTheExportByName) {
 TEST_F(FaultsTest, ACaptionTooLongToLayOutIsRefused) {
     const fs::path dir = copyBase("caption");
     Outcome r = render({"--slideshow", (dir / "media").string(), "--caption", "Hello", "--save-project",
-                        (dir / "c.ptprj").string(), "-o", (dir / "first.mp4").string(), "--size", "160x120", "--quiet"});
+                        (dir / "c.ptprj").string(), "-o", (dir / "first.mp4").string(), "--size", "160x120",
+                        "--quiet"});
     ASSERT_EQ(r.code, 0) << r.err;
     // A single argument cannot carry 200,000 characters: the project file does.
     std::string project = readText(dir / "c.ptprj");
     replaceFirst(project, ">Hello<", ">" + std::string(200'000, 'x') + "<");
     writeText(dir / "c.ptprj", project);
-    r = render({(dir / "c.ptprj").string(), "-o", (dir / "out.mp4").string(), "--size", "160x120", "--quiet"});
+    r = render(
+        {(dir / "c.ptprj").string(), "-o", (dir / "out.mp4").string(), "--size", "160x120", "--quiet"});
     EXPECT_EQ(r.code, 1);
     expectOneLine(r, "caption 1 of track 1 is 200000 characters long");
     EXPECT_FALSE(fs::exists(dir / "out.mp4"));
@@ -143,8 +154,9 @@ TEST_F(FaultsTest, AClipShorterThanItsTransitionNeverStartsTheMovieEarly) {
     ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=320x240:r=25:d=0.2", "-c:v", "libx264", "-pix_fmt", "yuv420p",
             (dir / "media" / "0-short.mp4").string()});
     fs::copy_file(*base / "media" / "a.png", dir / "media" / "1-a.png");
-    const Outcome r = render({"--slideshow", (dir / "media").string(), "--save-project", (dir / "s.ptprj").string(),
-                              "-o", (dir / "out.mp4").string(), "--size", "160x120", "--quiet"});
+    const Outcome r =
+        render({"--slideshow", (dir / "media").string(), "--save-project", (dir / "s.ptprj").string(), "-o",
+                (dir / "out.mp4").string(), "--size", "160x120", "--quiet"});
     ASSERT_EQ(r.code, 0) << r.err;
     const Probe p = probe(dir / "out.mp4");
     EXPECT_NEAR(number(p, "format.duration"), 5.0, 0.15);
@@ -159,10 +171,11 @@ TEST_F(FaultsTest, TransparentPartsOfAPictureLieOnBlack) {
     const fs::path dir = scratch("faults-alpha");
     fs::create_directory(dir / "media");
     ffmpeg({"-f", "lavfi", "-i", "color=c=white@0.0:s=160x120,format=rgba", "-f", "lavfi", "-i",
-            "color=c=red:s=80x120,format=rgba", "-filter_complex", "[0][1]overlay=x=80:y=0:format=auto,format=rgba",
-            "-frames:v", "1", (dir / "media" / "clear.png").string()});
-    const Outcome r = render({"--slideshow", (dir / "media").string(), "-o", (dir / "out.mp4").string(), "--size",
-                              "160x120", "--quiet"});
+            "color=c=red:s=80x120,format=rgba", "-filter_complex",
+            "[0][1]overlay=x=80:y=0:format=auto,format=rgba", "-frames:v", "1",
+            (dir / "media" / "clear.png").string()});
+    const Outcome r = render({"--slideshow", (dir / "media").string(), "-o", (dir / "out.mp4").string(),
+                              "--size", "160x120", "--quiet"});
     ASSERT_EQ(r.code, 0) << r.err;
     const fs::path frame = dir / "frame.rgb";
     ffmpeg({"-i", (dir / "out.mp4").string(), "-frames:v", "1", "-f", "rawvideo", "-pix_fmt", "rgb24",

@@ -5,6 +5,7 @@
 #include "render/project_media.h"
 #include "render/slideshow.h"
 #include "render/transition_presets.h"
+#include "settings/keys.h"
 
 #include <filesystem>
 #include <fstream>
@@ -13,6 +14,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <vector>
+
+using pt::settings::Key;
 
 namespace fs = std::filesystem;
 using namespace pictavo::render;
@@ -29,7 +32,9 @@ fs::path scratch(const std::string& name) {
     return dir;
 }
 
-void writeText(const fs::path& p, const std::string& text) { std::ofstream(p, std::ios::binary) << text; }
+void writeText(const fs::path& p, const std::string& text) {
+    std::ofstream(p, std::ios::binary) << text;
+}
 
 std::string str(IPtDataPropertyBag* bag, const char16_t* name) {
     const char16_t* v = nullptr;
@@ -57,10 +62,18 @@ std::vector<std::string> entries(ITavoDataParams* params) {
     while (params->Next(&name, &type, &value) == S_OK) {
         std::string v;
         switch (type) {
-        case 1: v = pt::toUtf8(static_cast<const char16_t*>(value)); break;
-        case 2: v = std::to_string(*static_cast<const int32_t*>(value)) + "L"; break;
-        case 5: v = std::to_string(*static_cast<const double*>(value)) + "D"; break;
-        default: v = "type" + std::to_string(type); break;
+        case 1:
+            v = pt::toUtf8(static_cast<const char16_t*>(value));
+            break;
+        case 2:
+            v = std::to_string(*static_cast<const int32_t*>(value)) + "L";
+            break;
+        case 5:
+            v = std::to_string(*static_cast<const double*>(value)) + "D";
+            break;
+        default:
+            v = "type" + std::to_string(type);
+            break;
         }
         out.push_back(pt::toUtf8(name) + "=" + v);
     }
@@ -70,7 +83,8 @@ std::vector<std::string> entries(ITavoDataParams* params) {
 class SlideshowTest : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
-        ASSERT_EQ(LoadTavoDataInfoLib(pt::toUtf16(PICTAVO_APP_DIR "/sys/soft/Pictavo/TavoData/").c_str()), S_OK);
+        ASSERT_EQ(LoadTavoDataInfoLib(pt::toUtf16(PICTAVO_APP_DIR "/sys/soft/Pictavo/TavoData/").c_str()),
+                  S_OK);
         ASSERT_EQ(InitTavoMediaLib(), S_OK);
     }
     static void TearDownTestSuite() { UninitTavoMediaLib(); }
@@ -120,33 +134,35 @@ TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMa
         ASSERT_EQ(track->GetClipAt(i, &clip), S_OK);
         IPtDataPropertyBag* bag = clip->GetPropertyBag();
         EXPECT_EQ(clip->GetMediaKind(), expected[i].kind);
-        EXPECT_EQ(fs::path(str(bag, u"/Source/File")), dir / expected[i].file);
-        const int64_t duration = i64(bag, u"/Time/Render/Duration");
+        EXPECT_EQ(fs::path(str(bag, pt::settings::path(Key::SourceFile))), dir / expected[i].file);
+        const int64_t duration = i64(bag, pt::settings::path(Key::RenderDuration));
         EXPECT_NEAR(double(duration), double(expected[i].duration), 0.05 * kSec);
-        EXPECT_EQ(i64(bag, u"/Time/Render/Start"), start);
+        EXPECT_EQ(i64(bag, pt::settings::path(Key::RenderStart)), start);
         start += duration - kTransitionDuration; // the next clip begins under this clip's transition
 
         if (expected[i].kind == kTavoMediaPicture) {
-            const uint32_t style = ul(bag, u"/Motion/Style");
+            const uint32_t style = ul(bag, pt::settings::path(Key::MotionStyle));
             EXPECT_GE(style, 1u);
             EXPECT_LE(style, 10u);
             if (previousStyle) {
-                EXPECT_EQ(style, previousStyle % 10 + 1) << "successive pictures take successive motion styles";
+                EXPECT_EQ(style, previousStyle % 10 + 1)
+                    << "successive pictures take successive motion styles";
             }
             previousStyle = style;
         } else {
-            EXPECT_EQ(ul(bag, u"/Source/Audio/Contained"), 1u) << "the video keeps its sound";
+            EXPECT_EQ(ul(bag, pt::settings::path(Key::AudioContained)), 1u) << "the video keeps its sound";
         }
         if (i == 3) {
-            EXPECT_EQ(ul(bag, u"/Source/Picture/Size/Width"), 720u);
-            EXPECT_EQ(ul(bag, u"/Source/Picture/Size/Height"), 1280u);
+            EXPECT_EQ(ul(bag, pt::settings::path(Key::PictureWidth)), 720u);
+            EXPECT_EQ(ul(bag, pt::settings::path(Key::PictureHeight)), 1280u);
         }
 
         ITavoVideoTrans* trans = nullptr;
         ASSERT_EQ(clip->GetNextTransition(&trans), S_OK);
         const TransitionPreset& preset = transitionPresets()[size_t(i)];
-        EXPECT_EQ(str(trans->GetPropertyBag(), u"/Transition/Action"), pt::toUtf8(preset.classId));
-        EXPECT_EQ(i64(trans->GetPropertyBag(), u"/Time/Render/Duration"), 2 * kSec);
+        EXPECT_EQ(str(trans->GetPropertyBag(), pt::settings::path(Key::TransitionAction)),
+                  pt::toUtf8(preset.classId));
+        EXPECT_EQ(i64(trans->GetPropertyBag(), pt::settings::path(Key::RenderDuration)), 2 * kSec);
         EXPECT_EQ(trans->GetParams()->GetLongValue(u"Duration", nullptr), 2);
     }
     // The parameters of the first and third presets, exactly as stored.
@@ -166,9 +182,11 @@ TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMa
     ASSERT_EQ(b.project->GetAudioGroup(&audio), S_OK);
     ITavoAudioClip* music = nullptr;
     ASSERT_EQ(audio->GetClipAt(0, 0, &music), S_OK);
-    EXPECT_EQ(fs::path(str(music->GetPropertyBag(), u"/Source/File")), kSamples / "Chime.mp3");
-    EXPECT_NEAR(double(i64(music->GetPropertyBag(), u"/Time/Render/Duration")), 6.0 * kSec, 0.1 * kSec);
-    EXPECT_EQ(i64(music->GetPropertyBag(), u"/Time/Render/Start"), 0);
+    EXPECT_EQ(fs::path(str(music->GetPropertyBag(), pt::settings::path(Key::SourceFile))),
+              kSamples / "Chime.mp3");
+    EXPECT_NEAR(double(i64(music->GetPropertyBag(), pt::settings::path(Key::RenderDuration))), 6.0 * kSec,
+                0.1 * kSec);
+    EXPECT_EQ(i64(music->GetPropertyBag(), pt::settings::path(Key::RenderStart)), 0);
 
     ITavoTextGroup* text = nullptr;
     ASSERT_EQ(b.project->GetTextGroup(&text), S_OK);
@@ -176,14 +194,14 @@ TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMa
     ITavoTextClip* caption = nullptr;
     ASSERT_EQ(text->GetClipAt(0, 0, &caption), S_OK);
     IPtDataPropertyBag* cb = caption->GetPropertyBag();
-    EXPECT_EQ(str(cb, u"/Text/Caption"), "Our holiday");
-    EXPECT_EQ(i64(cb, u"/Time/Render/Start"), 0);
-    EXPECT_EQ(i64(cb, u"/Time/Render/Duration"), 5 * kSec);
-    EXPECT_EQ(str(cb, u"/Font/Name"), "Arial");
-    EXPECT_EQ(ul(cb, u"/Font/Size"), 28u);
-    EXPECT_EQ(ul(cb, u"/Foreground/Color"), 0x00FF00u);
-    EXPECT_EQ(ul(cb, u"/Shadow/Color"), 0xFF8000u);
-    EXPECT_EQ(ul(cb, u"/Shadow/Enable"), 1u);
+    EXPECT_EQ(str(cb, pt::settings::path(Key::Caption)), "Our holiday");
+    EXPECT_EQ(i64(cb, pt::settings::path(Key::RenderStart)), 0);
+    EXPECT_EQ(i64(cb, pt::settings::path(Key::RenderDuration)), 5 * kSec);
+    EXPECT_EQ(str(cb, pt::settings::path(Key::FontName)), "Arial");
+    EXPECT_EQ(ul(cb, pt::settings::path(Key::FontSize)), 28u);
+    EXPECT_EQ(ul(cb, pt::settings::path(Key::ForegroundColor)), 0x00FF00u);
+    EXPECT_EQ(ul(cb, pt::settings::path(Key::ShadowColor)), 0xFF8000u);
+    EXPECT_EQ(ul(cb, pt::settings::path(Key::ShadowEnable)), 1u);
 
     // Saved and loaded again, the project keeps its clips, transitions and parameters.
     const fs::path file = scratch("saved") / "show.ptprj";
@@ -197,7 +215,8 @@ TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMa
     ASSERT_EQ(loaded->GetVideoGroup(&lv), S_OK);
     ITavoVideoClip* lc = nullptr;
     ASSERT_EQ(lv->GetClipAt(0, 2, &lc), S_OK);
-    EXPECT_EQ(fs::path(str(lc->GetPropertyBag(), u"/Source/File")), dir / "c-Countdown.mp4");
+    EXPECT_EQ(fs::path(str(lc->GetPropertyBag(), pt::settings::path(Key::SourceFile))),
+              dir / "c-Countdown.mp4");
     ASSERT_EQ(lc->GetNextTransition(&trans), S_OK);
     EXPECT_EQ(entries(trans->GetParams()),
               (std::vector<std::string>{"Direction=Up", "Duration=2L", "squaresX=2L", "squaresY=2L"}));
@@ -205,7 +224,7 @@ TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMa
     ASSERT_EQ(loaded->GetTextGroup(&lt), S_OK);
     ITavoTextClip* ltc = nullptr;
     ASSERT_EQ(lt->GetClipAt(0, 0, &ltc), S_OK);
-    EXPECT_EQ(str(ltc->GetPropertyBag(), u"/Text/Caption"), "Our holiday");
+    EXPECT_EQ(str(ltc->GetPropertyBag(), pt::settings::path(Key::Caption)), "Our holiday");
 }
 
 TEST_F(SlideshowTest, CaptionsSpreadOverTheClipsAndLongMusicEndsWithTheShow) {
@@ -222,9 +241,9 @@ TEST_F(SlideshowTest, CaptionsSpreadOverTheClipsAndLongMusicEndsWithTheShow) {
     ASSERT_EQ(b.project->GetAudioGroup(&audio), S_OK);
     ITavoAudioClip* music = nullptr;
     ASSERT_EQ(audio->GetClipAt(0, 0, &music), S_OK);
-    EXPECT_EQ(i64(music->GetPropertyBag(), u"/Time/Trim/End"), show);
-    EXPECT_EQ(i64(music->GetPropertyBag(), u"/Time/Render/Duration"), show);
-    EXPECT_EQ(ul(music->GetPropertyBag(), u"/AuralEffect/FadeOut/Enable"), 1u);
+    EXPECT_EQ(i64(music->GetPropertyBag(), pt::settings::path(Key::TrimEnd)), show);
+    EXPECT_EQ(i64(music->GetPropertyBag(), pt::settings::path(Key::RenderDuration)), show);
+    EXPECT_EQ(ul(music->GetPropertyBag(), pt::settings::path(Key::FadeOutEnable)), 1u);
 
     // Three captions over four clips: with clips 0, 1 and 2; each until the next one begins.
     ITavoTextGroup* text = nullptr;
@@ -240,9 +259,10 @@ TEST_F(SlideshowTest, CaptionsSpreadOverTheClipsAndLongMusicEndsWithTheShow) {
         ITavoTextClip* clip = nullptr;
         ASSERT_EQ(track->GetClipAt(i, &clip), S_OK);
         IPtDataPropertyBag* bag = clip->GetPropertyBag();
-        EXPECT_EQ(str(bag, u"/Text/Caption"), expected[i].text);
-        EXPECT_EQ(i64(bag, u"/Time/Render/Start"), expected[i].start) << expected[i].text;
-        EXPECT_EQ(i64(bag, u"/Time/Render/Duration"), expected[i].duration) << expected[i].text;
+        EXPECT_EQ(str(bag, pt::settings::path(Key::Caption)), expected[i].text);
+        EXPECT_EQ(i64(bag, pt::settings::path(Key::RenderStart)), expected[i].start) << expected[i].text;
+        EXPECT_EQ(i64(bag, pt::settings::path(Key::RenderDuration)), expected[i].duration)
+            << expected[i].text;
     }
 }
 
@@ -282,7 +302,8 @@ TEST_F(SlideshowTest, RefusesWhatCannotMakeASlideshowWithAClearReason) {
         {{empty, {}, {}}, "no pictures or videos"},
         {{unreadable, {}, {}}, "none of the pictures or videos"},
         {{good, good / "missing.mp3", {}}, "cannot read the music file"},
-        {{good, kSamples / "Sunrise.jpg", {}}, "music file '" PICTAVO_SOURCE_DIR "/resources/samples/Sunrise.jpg' has no sound"},
+        {{good, kSamples / "Sunrise.jpg", {}},
+         "music file '" PICTAVO_SOURCE_DIR "/resources/samples/Sunrise.jpg' has no sound"},
     };
     for (const Case& c : cases) {
         SlideshowBuild b = buildSlideshow(c.request);
@@ -355,7 +376,8 @@ TEST(TransitionPresetTest, CycleRunsThroughTheCatalogueAndStartsAgain) {
             EXPECT_EQ(params->GetLongValue(u"MaskNum", nullptr), 301);
         }
         if (i == 7) {
-            EXPECT_EQ(pt::toUtf8(desc.action), "{4CCEA634-FBE0-11d1-906A-00C04FD9189D}") << "letter case kept";
+            EXPECT_EQ(pt::toUtf8(desc.action), "{4CCEA634-FBE0-11d1-906A-00C04FD9189D}")
+                << "letter case kept";
         }
         EXPECT_EQ(params->GetLongValue(u"Duration", nullptr), 2);
         names.push_back(pt::toUtf8(desc.action));
@@ -368,8 +390,8 @@ TEST(TransitionPresetTest, CycleRunsThroughTheCatalogueAndStartsAgain) {
 
 TEST(MediaKindTest, ByExtensionInAnyCase) {
     const std::pair<const char*, int> cases[] = {{"a.JPEG", 1}, {"a.jpeg", 1}, {"a.Jpeg", 1}, {"b.png", 1},
-                                                 {"c.MP4", 2}, {"c.mkv", 2},  {"d.Mp3", 3},  {"d.flac", 3},
-                                                 {"e.txt", 0}, {"noext", 0},  {".jpg", 0}};
+                                                 {"c.MP4", 2},  {"c.mkv", 2},  {"d.Mp3", 3},  {"d.flac", 3},
+                                                 {"e.txt", 0},  {"noext", 0},  {".jpg", 0}};
     for (const auto& [name, kind] : cases)
         EXPECT_EQ(mediaKindOf(name), kind) << name;
 }
