@@ -2,7 +2,33 @@
 
 #include "data/project.h"
 
+#include <algorithm>
+#include <string_view>
+
 namespace pt::settings {
+
+TavoTextStyle newCaptionStyle() {
+    TavoTextStyle s{};
+    s.reserved = sizeof s;
+    s.duration = 5 * 10'000'000LL;
+    const std::u16string_view font = u"Arial";
+    std::copy(font.begin(), font.end(), s.fontName);
+    s.fontSize = 28;
+    s.foreColor = 0x00FF00;
+    s.foreOpacity = 255;
+    s.halationEnable = 0;
+    s.halationColor = 0x808080;
+    s.halationSize = 2;
+    s.shadowEnable = 1;
+    s.shadowColor = 0xFF8000;
+    s.shadowOffsetX = 0.008;
+    s.shadowOffsetY = 0.008;
+    s.shadowTransparency = 127;
+    s.backgroundEnable = 0;
+    s.backgroundColor = 0x202020;
+    s.backgroundTransparency = 127;
+    return s;
+}
 
 Kind videoKindOf(uint32_t mediaKind) {
     return mediaKind == kTavoMediaPicture ? Kind::Picture : Kind::Video;

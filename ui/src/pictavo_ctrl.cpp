@@ -2,6 +2,7 @@
 
 #include "data/tavo_data.h"
 #include "material/i_tavo_material_ctrl.h"
+#include "settings/clip_settings.h"
 #include "ui_config.h"
 #include "ui_util.h"
 
@@ -65,25 +66,7 @@ bool relayedAtOnce(uint32_t event) {
 
 // The look of a new caption.
 TavoTextStyle defaultTextStyle() {
-    TavoTextStyle s{};
-    s.duration = 50000000;
-    const std::u16string_view font = u"Arial";
-    std::copy(font.begin(), font.end(), s.fontName);
-    s.fontSize = 28;
-    s.foreColor = 65280;
-    s.foreOpacity = 255;
-    s.halationEnable = 0;
-    s.halationColor = 8421504;
-    s.halationSize = 2;
-    s.shadowEnable = 1;
-    s.shadowColor = 0xFF8000;
-    s.shadowOffsetX = 0.008;
-    s.shadowOffsetY = 0.008;
-    s.shadowTransparency = 127;
-    s.backgroundEnable = 0;
-    s.backgroundColor = 2105376;
-    s.backgroundTransparency = 127;
-    return s;
+    return pt::settings::newCaptionStyle();
 }
 
 struct ParamsDeleter {

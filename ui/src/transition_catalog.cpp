@@ -57,20 +57,9 @@ PT_EXTERN_C HRESULT MakeTransitionPreset(TavoTransDesc* description, ITavoDataPa
         return E_POINTER;
     const int i = g_presetCounter % static_cast<int>(kCatalogSize);
     g_presetCounter = i;
-    const CatalogEntry& entry = TransitionCatalog()[static_cast<size_t>(i)];
-    std::u16string_view id(entry.classId);
-    const size_t n = std::min(id.size(), std::size(description->action) - 1);
-    std::copy_n(id.data(), n, description->action);
-    description->action[n] = 0;
-    for (const PresetParam& p : entry.params) {
-        if (const auto* s = std::get_if<const char16_t*>(&p.value))
-            params->SetString(p.name, *s);
-        else if (const auto* l = std::get_if<int32_t>(&p.value))
-            params->SetLong(p.name, *l);
-        else
-            params->SetDouble(p.name, std::get<double>(p.value));
-    }
-    params->SetLong(u"Duration", static_cast<int32_t>(description->duration / kTavoOneSecond));
+    const HRESULT hr = pt::settings::applyTransitionPreset(static_cast<size_t>(i), description, params);
+    if (FAILED(hr))
+        return hr;
     g_presetCounter = i + 1;
     return S_OK;
 }

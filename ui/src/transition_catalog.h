@@ -1,30 +1,26 @@
 // The transition catalogue: the 21 transitions a new clip can get, in the fixed order of the preset
-// cycle and of the icon lookup, each with the parameters its preset writes. One table; the
-// configuration reader, the presets and the icon lookup all read it. Immutable; any thread.
+// cycle and of the icon lookup, each with the parameters its preset writes. One table (the
+// presets', shared with the converter); the configuration reader, the presets and the icon lookup
+// all read it. Immutable; any thread.
 #pragma once
+
+#include "settings/transition_presets.h"
 
 #include <array>
 #include <cstdint>
-#include <span>
-#include <variant>
 
 class ITavoVideoTrans;
 
 namespace tavoui {
 
-struct PresetParam {
-    const char16_t* name;
-    std::variant<const char16_t*, int32_t, double> value; // string, long, double
-};
-
-struct CatalogEntry {
-    const char* name;        // catalogue name, also the icon's element in the configuration
-    const char16_t* classId; // braced, exactly as written into "/Transition/Action"
-    std::span<const PresetParam> params;
-};
-
-constexpr size_t kCatalogSize = 21;
-const std::array<CatalogEntry, kCatalogSize>& TransitionCatalog();
+// The entries are the transition presets (settings/transition_presets.h); an entry's name is also
+// its icon's element in the configuration.
+using PresetParam = pt::settings::PresetParam;
+using CatalogEntry = pt::settings::TransitionPreset;
+constexpr size_t kCatalogSize = pt::settings::kTransitionPresetCount;
+inline const std::array<CatalogEntry, kCatalogSize>& TransitionCatalog() {
+    return pt::settings::transitionPresets();
+}
 
 // The catalogue index of a transition: the first entry whose class id matches its action (letter
 // case ignored); for the SMPTE wipe the family by "MaskNum" (1…100, 101…200, 201…300, any other

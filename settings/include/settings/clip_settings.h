@@ -12,6 +12,7 @@
 #pragma once
 
 #include "component/export.h"
+#include "data/project_records.h"
 #include "settings/keys.h"
 
 #include <array>
@@ -216,6 +217,10 @@ PT_EXPORT SettingsPtr readAudioClip(ITavoAudioClip* clip);
 PT_EXPORT SettingsPtr readTransition(ITavoVideoTrans* transition);
 // A parameter set's entries (empty for null).
 PT_EXPORT std::vector<TransitionParam> readParams(ITavoDataParams* params);
+
+// The look a new caption gets, five seconds long (the editing controls and the converter add
+// captions with it).
+PT_EXPORT TavoTextStyle newCaptionStyle();
 
 // The kind of a video-track clip's media kind (picture for 2, video otherwise).
 Kind videoKindOf(uint32_t mediaKind);

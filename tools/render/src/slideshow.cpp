@@ -4,7 +4,7 @@
 #include "media/tavo_media.h"
 #include "render/project_media.h"
 #include "render/transition_presets.h"
-#include "settings/keys.h"
+#include "settings/clip_settings.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -179,25 +179,8 @@ std::string emptyProjectXml() {
 }
 
 TavoTextStyle defaultCaptionStyle() {
-    TavoTextStyle s{};
-    s.reserved = sizeof s;
+    TavoTextStyle s = pt::settings::newCaptionStyle();
     s.duration = kCaptionDuration;
-    const std::u16string_view font = u"Arial";
-    std::copy(font.begin(), font.end(), s.fontName);
-    s.fontSize = 28;
-    s.foreColor = 0x00FF00;
-    s.foreOpacity = 255;
-    s.halationEnable = 0;
-    s.halationColor = 0x808080;
-    s.halationSize = 2;
-    s.shadowEnable = 1;
-    s.shadowColor = 0xFF8000;
-    s.shadowOffsetX = 0.008;
-    s.shadowOffsetY = 0.008;
-    s.shadowTransparency = 127;
-    s.backgroundEnable = 0;
-    s.backgroundColor = 0x202020;
-    s.backgroundTransparency = 127;
     return s;
 }
 

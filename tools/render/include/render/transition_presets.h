@@ -1,40 +1,25 @@
-// The transition catalogue's presets: the effect and settings a new transition gets when a picture
-// or video clip is added. Entries come in a fixed order; successive clips take successive entries,
-// starting again after the last. Tables are static and read-only; any thread.
+// The transition catalogue's presets as the slideshow hands them out: successive clips take
+// successive entries, starting again after the last.
 #pragma once
+
+#include "component/hresult.h"
+#include "data/params.h"
+#include "data/project_records.h"
+#include "settings/transition_presets.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-#include "component/hresult.h"
-#include "data/params.h"
-#include "data/project_records.h"
-
 namespace pictavo::render {
 
-struct PresetParam {
-    enum class Type { String, Long, Double };
-    const char16_t* name;
-    Type type;
-    const char16_t* text; // String
-    double number;        // Long (whole) and Double
-};
-
-struct TransitionPreset {
-    const char* name;         // catalogue name, also the name of the transition's icon
-    const char16_t* classId;  // the effect's class identifier, braced, written exactly as stored
-    std::span<const PresetParam> params;
-};
-
-// The 21 catalogue entries in cycle order.
-std::span<const TransitionPreset> transitionPresets();
-
-// Writes entry index (taken modulo the entry count) into a transition description and a new, empty
-// parameter set: the class identifier into desc->action, then the entry's parameters in table order
-// and "Duration" (long) = desc->duration in whole seconds. desc->duration is read, not written.
-// E_POINTER for a null argument; S_OK.
-HRESULT applyTransitionPreset(size_t index, TavoTransDesc* desc, ITavoDataParams* params);
+// The presets themselves are the settings library's one table.
+using pt::settings::applyTransitionPreset;
+using pt::settings::PresetParam;
+using pt::settings::TransitionPreset;
+inline std::span<const TransitionPreset> transitionPresets() {
+    return pt::settings::transitionPresets();
+}
 
 // Hands out the entries one after the other, from the first. One cycle per project build.
 class TransitionPresetCycle {

@@ -1,7 +1,9 @@
-// The catalogue's one table (kept free of other dependencies, so that the skin painter can use it).
-#include "transition_catalog.h"
+#include "settings/transition_presets.h"
 
-namespace tavoui {
+#include <algorithm>
+#include <string_view>
+
+namespace pt::settings {
 namespace {
 
 constexpr PresetParam kBarn[] = {{u"Orientation", u"Horizontal"}, {u"Motion", u"Out"}};
@@ -26,7 +28,7 @@ constexpr PresetParam kSmpte4[] = {{u"MaskNum", 301}};
 
 constexpr const char16_t* kSmpteId = u"{DE75D012-7A65-11D2-8CEA-00A0C9441E20}";
 
-const std::array<CatalogEntry, kCatalogSize> kCatalog = {{
+const std::array<TransitionPreset, kTransitionPresetCount> kPresets = {{
     {"Barn", u"{EC9BA17D-60B5-462B-A6D8-14B89057E22A}", kBarn},
     {"Blinds", u"{9A4A4A51-FB3A-4F4B-9B57-A2912A289769}", kBlinds},
     {"CheckerBoard", u"{B3EE7802-8224-4787-A1EA-F0DE16DEABD3}", kChecker},
@@ -52,8 +54,28 @@ const std::array<CatalogEntry, kCatalogSize> kCatalog = {{
 
 } // namespace
 
-const std::array<CatalogEntry, kCatalogSize>& TransitionCatalog() {
-    return kCatalog;
+const std::array<TransitionPreset, kTransitionPresetCount>& transitionPresets() {
+    return kPresets;
 }
 
-} // namespace tavoui
+HRESULT applyTransitionPreset(size_t index, TavoTransDesc* desc, ITavoDataParams* params) {
+    if (!desc || !params)
+        return E_POINTER;
+    const TransitionPreset& preset = kPresets[index % kPresets.size()];
+    const std::u16string_view id(preset.classId);
+    const size_t n = std::min(id.size(), std::size(desc->action) - 1);
+    std::fill(std::begin(desc->action), std::end(desc->action), u'\0');
+    std::copy_n(id.data(), n, desc->action);
+    for (const PresetParam& p : preset.params) {
+        if (const auto* s = std::get_if<const char16_t*>(&p.value))
+            params->SetString(p.name, *s);
+        else if (const auto* l = std::get_if<int32_t>(&p.value))
+            params->SetLong(p.name, *l);
+        else
+            params->SetDouble(p.name, std::get<double>(p.value));
+    }
+    params->SetLong(u"Duration", static_cast<int32_t>(desc->duration / 10'000'000));
+    return S_OK;
+}
+
+} // namespace pt::settings
