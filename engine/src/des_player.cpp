@@ -25,12 +25,6 @@ namespace {
 
 constexpr int64_t kExportLookAhead = 3 * 10'000'000;
 
-std::string hex(HRESULT hr) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08" PRIX32, static_cast<uint32_t>(hr));
-    return buf;
-}
-
 // Why writing `path` may have failed, as far as the file system tells; empty when nothing shows.
 std::string diagnoseOutput(const std::u16string& path) {
     const fs::path target(pt::toUtf8(path));
@@ -274,10 +268,10 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
         return fail(hr, "the media graph cannot be created");
     hr = buildTimeline(source, false);
     if (FAILED(hr))
-        return fail(hr, "the project cannot be laid out for export (" + hex(hr) + ")");
+        return fail(hr, "the project cannot be laid out for export");
     hr = connectFrontEnd();
     if (FAILED(hr))
-        return fail(hr, "the project's timeline cannot be rendered (" + hex(hr) + ")");
+        return fail(hr, "the project's timeline cannot be rendered");
     // An export runs faster than real time, so a second of timeline passes in well under a second:
     // too little for a large picture's source to decode before its first frame is due, and the
     // encoder would wait for it. Sources of an export start three seconds of timeline ahead.
@@ -328,7 +322,7 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
             }
         }
         if (FAILED(hr))
-            return fail(hr, "the movie's picture cannot be connected to the file writer (" + hex(hr) + ")");
+            return fail(hr, "the movie's picture cannot be connected to the file writer");
     }
     if (m_hasAudio) {
         pt::IPin* pin = nullptr;
@@ -336,7 +330,7 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
         if (SUCCEEDED(hr))
             hr = m_graph->renderStream(pin, renderer.get());
         if (FAILED(hr))
-            return fail(hr, "the movie's sound cannot be connected to the file writer (" + hex(hr) + ")");
+            return fail(hr, "the movie's sound cannot be connected to the file writer");
     }
     // No clock: the export runs as fast as the filters allow.
     m_graph->setSyncSource(nullptr);
@@ -345,7 +339,7 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
         return fail(hr, "the project has no length to export");
     hr = run();
     if (FAILED(hr))
-        return fail(hr, "the export cannot start (" + hex(hr) + ")");
+        return fail(hr, "the export cannot start");
     return hr;
 }
 
@@ -396,10 +390,10 @@ void CPtDESPlayer::onGraphEvents() {
         case EC_ERRORABORT: {
             std::string why = diagnoseOutput(m_outputPath);
             if (!m_fileRenderer)
-                why = "playback stopped on an error (" + hex(HRESULT(event.param1)) + ")";
+                why = "playback stopped on an error";
             else if (why.empty())
-                why = "writing '" + pt::toUtf8(m_outputPath) + "' failed: the encoder stopped with error " +
-                      hex(HRESULT(event.param1));
+                why =
+                    "writing '" + pt::toUtf8(m_outputPath) + "' failed: the encoder could not write the file";
             else
                 why = "writing '" + pt::toUtf8(m_outputPath) + "' failed: " + why;
             setError(HRESULT(event.param1), why);
@@ -410,6 +404,10 @@ void CPtDESPlayer::onGraphEvents() {
             const auto log = pt::editing::sourceErrorLog();
             std::string why = m_sourceErrorsSeen < log.size() ? log[m_sourceErrorsSeen] : std::string();
             m_sourceErrorsSeen = log.size();
+            // The log line begins "source {class id} at T s" or "picture NAME at T s": the message
+            // keeps the time and the words after it, not the identifier.
+            if (const size_t at = why.find(" at "); why.rfind("source {", 0) == 0 && at != std::string::npos)
+                why = "the clip" + why.substr(at);
             if (why.empty())
                 why = "a clip at " + std::to_string(double(event.param2) / 1e7) + " s cannot be played";
             const std::string file =

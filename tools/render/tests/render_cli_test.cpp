@@ -721,4 +721,48 @@ TEST_F(RenderCliTest, ExportsTrustOnlyTheUsersOwnFiles) {
         << "nothing new in the application folder";
 }
 
+// Messages name the file that failed and say what is wrong in words; no identifier or code reaches
+// them; an empty name is a missing input.
+TEST_F(RenderCliTest, MessagesNameTheFileAndSayWhatIsWrong) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path d = scratch("messages");
+    std::ofstream(d / "damaged.mp3") << "ID3 but nothing more";
+    std::ofstream(d / "text.jpg") << "a text file named as a picture";
+    const std::string music = (*dir / "music.mp3").string(), b = (*media / "b.jpg").string();
+    writeProjectWith(*project, d / "damaged-music.ptprj", music, (d / "damaged.mp3").string());
+    writeProjectWith(*project, d / "text-picture.ptprj", b, (d / "text.jpg").string());
+    writeProjectWith(*project, d / "empty-picture.ptprj", "<File>" + b + "</File>", "<File></File>");
+    const std::string out = (d / "o.mp4").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{(d / "damaged-music.ptprj").string(), "-o", out},
+         3,
+         "the sound file '" + (d / "damaged.mp3").string() +
+             "' cannot be used: it is not a media file that can be read"},
+        {{(d / "text-picture.ptprj").string(), "-o", out},
+         3,
+         "the picture '" + (d / "text.jpg").string() +
+             "' cannot be used: it is not a picture that can be read"},
+        {{(d / "empty-picture.ptprj").string(), "-o", out}, 3, "a picture clip of the project names no file"},
+        {{"", "-o", out}, 3, "no project given (the name is empty)"},
+        {{"--slideshow", "", "-o", out}, 3, "no folder given to --slideshow (the name is empty)"},
+        {{"--slideshow", media->string(), "--music", "", "-o", out},
+         3,
+         "no music file given (the name is empty)"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message << "\n" << r.err;
+        expectOneLine(r, c.message);
+        EXPECT_EQ(r.err.find("0x"), std::string::npos) << "no error code: " << r.err;
+        EXPECT_EQ(r.err.find('{'), std::string::npos) << "no class identifier: " << r.err;
+    }
+    EXPECT_EQ(leftovers(d, {"damaged.mp3", "text.jpg", "damaged-music.ptprj", "text-picture.ptprj",
+                            "empty-picture.ptprj"}),
+              std::vector<std::string>{});
+}
+
 } // namespace
