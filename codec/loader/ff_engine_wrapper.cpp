@@ -1,12 +1,12 @@
 #include "codec/ff_engine_wrapper.h"
 
-#include <dlfcn.h>
-#include <unistd.h>
+#include "component/text.h"
 
 #include <climits>
+#include <cstdlib>
+#include <dlfcn.h>
 #include <string>
-
-#include "component/text.h"
+#include <unistd.h>
 
 CFFEngineWrapper::~CFFEngineWrapper() { Unload(); }
 
@@ -135,5 +135,10 @@ std::u16string CFFEngineWrapper::DefaultEnginePath() {
 }
 
 std::u16string CFFEngineWrapper::DefaultLogPath() {
-    return EngineFolder() + u"/" + pt::toUtf16(kFFEngineLogName);
+    // The user's cache folder: never the application folder (shared by every user, and read-only
+    // once installed) nor a folder that others can write.
+    const std::string base = pt::xdgFolder("XDG_CACHE_HOME", ".cache");
+    if (base.empty())
+        return {};
+    return pt::toUtf16(base + "/Pictavo/" + kFFEngineLogName);
 }

@@ -5,18 +5,19 @@ extern "C" {
 #include <libavutil/pixdesc.h>
 }
 
-#include <fcntl.h>
-#include <unistd.h>
+#include "log.h"
+#include "names.h"
 
 #include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "log.h"
-#include "names.h"
 
 namespace ffe {
 namespace {
@@ -159,8 +160,29 @@ int CFFEncodeEngine::Open(const char* outputPath, const FFEncodeParams* params) 
             return -1;
         }
     }
+    // Only a regular file or a new name is replaced; a symbolic link is followed to the file it
+    // names, which is replaced in its own folder. A device, a FIFO or a folder is never replaced.
+    std::string target = outputPath;
+    struct stat st {};
+    if (::lstat(outputPath, &st) == 0) {
+        if (S_ISLNK(st.st_mode)) {
+            char resolved[PATH_MAX];
+            struct stat named {};
+            if (!::realpath(outputPath, resolved) || ::stat(resolved, &named) != 0 ||
+                !S_ISREG(named.st_mode)) {
+                logLine("encode \"%s\": the link does not lead to a regular file; nothing is replaced",
+                        outputPath);
+                return -1;
+            }
+            target = resolved;
+        } else if (!S_ISREG(st.st_mode)) {
+            logLine("encode \"%s\": not a regular file (a device, a FIFO or a folder); it is not replaced",
+                    outputPath);
+            return -1;
+        }
+    }
     // The folder must take the temporary file.
-    const std::string temp = std::string(outputPath) + kFFEnginePartSuffix;
+    const std::string temp = target + kFFEnginePartSuffix;
     const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (fd < 0 && errno != EEXIST) {
         logLine("encode: cannot write \"%s\": %s", temp.c_str(), std::strerror(errno));
@@ -170,7 +192,7 @@ int CFFEncodeEngine::Open(const char* outputPath, const FFEncodeParams* params) 
         ::close(fd);
         ::unlink(temp.c_str());
     }
-    m_target = outputPath;
+    m_target = target;
     m_temp = temp;
     m_params = p;
     m_params.extra[sizeof m_params.extra - 1] = 0;

@@ -4,15 +4,16 @@ extern "C" {
 #include <libavutil/log.h>
 }
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdarg>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
+#include <fcntl.h>
 #include <mutex>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace ffe {
 namespace {
@@ -30,6 +31,8 @@ LogState& state() {
     return *s;
 }
 
+void rotateLocked();
+
 void writeLocked(const char* text) {
     if (!state().file)
         return;
@@ -43,6 +46,7 @@ void writeLocked(const char* text) {
     const bool newline = n > 0 && text[n - 1] == '\n';
     std::fprintf(state().file, "%s.%03ld %s%s", stamp, ts.tv_nsec / 1'000'000, text, newline ? "" : "\n");
     std::fflush(state().file);
+    rotateLocked();
 }
 
 // FFmpeg's messages at warning level and above go into our log (FFmpeg may call this from its
@@ -73,18 +77,50 @@ bool makeDirs(const std::string& dir) {
     return true;
 }
 
-std::string stateFallback() {
-    std::string base;
-    if (const char* s = std::getenv("XDG_STATE_HOME"); s && *s == '/')
-        base = s;
-    else if (const char* h = std::getenv("HOME"); h && *h)
-        base = std::string(h) + "/.local/state";
-    else
-        return {};
-    const std::string dir = base + "/Pictavo";
-    if (!makeDirs(dir))
-        return {};
-    return dir + "/FFEngine.log";
+// Opens the log for appending: a regular file of this user (a link, a FIFO or another user's file
+// is not written to), private to the user, on a descriptor above standard error so that it can
+// never stand in for a closed terminal.
+FILE* openLogFile(const std::string& path, std::string* why) {
+    const size_t slash = path.rfind('/');
+    if (slash != std::string::npos && slash > 0)
+        makeDirs(path.substr(0, slash));
+    int fd = ::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW | O_CLOEXEC | O_NONBLOCK, 0600);
+    if (fd < 0) {
+        *why = path + ": " + std::strerror(errno);
+        return nullptr;
+    }
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) {
+        *why = path + ": not a file of this user";
+        ::close(fd);
+        return nullptr;
+    }
+    if (fd <= 2) {
+        const int high = ::fcntl(fd, F_DUPFD_CLOEXEC, 3);
+        ::close(fd);
+        fd = high;
+        if (fd < 0)
+            return nullptr;
+    }
+    FILE* file = ::fdopen(fd, "a");
+    if (!file)
+        ::close(fd);
+    return file;
+}
+
+// Keeps the log bounded: past kMaxLogBytes the file becomes "<log>.1" (replacing an older one) and
+// a new file begins. Another process may have turned it over already: then only reopen.
+void rotateLocked() {
+    LogState& s = state();
+    struct stat own {
+    }, named{};
+    if (!s.file || ::fstat(fileno(s.file), &own) != 0 || own.st_size < kMaxLogBytes)
+        return;
+    if (::lstat(s.path.c_str(), &named) == 0 && named.st_ino == own.st_ino && named.st_dev == own.st_dev)
+        ::rename(s.path.c_str(), (s.path + ".1").c_str());
+    std::fclose(s.file);
+    std::string why;
+    s.file = openLogFile(s.path, &why);
 }
 
 } // namespace
@@ -97,21 +133,12 @@ void logStart(const char* logPath) {
     av_log_set_callback(avLogCallback);
     if (!logPath || !*logPath)
         return;
-    std::string path = logPath;
-    state().file = std::fopen(path.c_str(), "ae");
-    std::string firstFailure;
-    if (!state().file) {
-        firstFailure = path + ": " + std::strerror(errno);
-        path = stateFallback();
-        if (!path.empty())
-            state().file = std::fopen(path.c_str(), "ae");
-    }
+    std::string why;
+    state().file = openLogFile(logPath, &why);
     if (!state().file)
-        return;
-    state().path = path;
+        return; // no log rather than one in a place that was not asked for
+    state().path = logPath;
     writeLocked("codec engine started");
-    if (!firstFailure.empty())
-        writeLocked(("log file not writable (" + firstFailure + "), logging here instead").c_str());
 }
 
 void logStop() {

@@ -7,9 +7,10 @@
 namespace ffe {
 
 // Starts the log (first call opens the file; later calls only count). logPath may be null: no file.
-// When the file cannot be opened for appending, the log goes to $XDG_STATE_HOME/Pictavo/FFEngine.log
-// (~/.local/state/Pictavo/FFEngine.log).
+// The file is created private (0600) in a folder made private; when it cannot be opened, or is not
+// a regular file of this user, there is no log. Past kMaxLogBytes it is turned over to "<log>.1".
 void logStart(const char* logPath);
+inline constexpr long kMaxLogBytes = 1 << 20;
 // Ends one start; the last one closes the file and restores FFmpeg's default log callback.
 void logStop();
 // The file the log is written to ("" when none).

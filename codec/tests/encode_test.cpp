@@ -1,19 +1,19 @@
 // The codec engine's encoder: files written for the product's output settings are checked with
 // ffprobe and decoded back; failures leave nothing behind that looks like a finished file.
-#include <gtest/gtest.h>
-
-#include <signal.h>
-#include <sys/resource.h>
+#include "engine_env.h"
+#include "fixtures.h"
 
 #include <cmath>
 #include <cstring>
 #include <fstream>
+#include <gtest/gtest.h>
 #include <map>
+#include <signal.h>
 #include <sstream>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <vector>
-
-#include "engine_env.h"
-#include "fixtures.h"
 
 using namespace enginetest;
 
@@ -263,6 +263,32 @@ TEST_F(EncodeTest, UnknownNamesFailWithAReason) {
     none.streamMask = 0;
     EXPECT_NE(e->Open(outPath("x.mp4").c_str(), &none), 0);
     EXPECT_LT(e->WriteVideo(numberedFrame(0, 160, 120).data(), 160 * 120 * 4, 0, 400000), 0) << "not begun";
+}
+
+TEST_F(EncodeTest, OnlyARegularFileOrANewNameIsReplaced) {
+    const FFEncodeParams p = params("mp4", "libx264", "aac", 160, 120);
+    const std::string fifo = outPath("fifo.mp4"), link = outPath("link.mp4"), linked = outPath("linked.mp4");
+    for (const std::string& f : {fifo, link, linked})
+        std::remove(f.c_str());
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    auto e = encoder();
+    EXPECT_NE(e->Open(fifo.c_str(), &p), 0);
+    EXPECT_NE(readLog().find("not a regular file"), std::string::npos);
+    EXPECT_NE(e->Open("/dev/null", &p), 0);
+    { std::ofstream(linked) << "older"; }
+    ASSERT_EQ(::symlink("linked.mp4", link.c_str()), 0);
+    ASSERT_EQ(e->Open(link.c_str(), &p), 0);
+    ASSERT_EQ(e->BeginEncode(), 0);
+    EXPECT_EQ(writeClip(e.get(), p, 0.5), 0);
+    e->EndEncode();
+    EXPECT_EQ(e->GetEncodeResult(), 1);
+    e->Close();
+    struct stat st {};
+    ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISLNK(st.st_mode)) << "the link stays a link";
+    EXPECT_EQ(probe(linked)["video.codec_name"], "h264") << "the file it names holds the movie";
+    ASSERT_EQ(::lstat(fifo.c_str(), &st), 0);
+    EXPECT_TRUE(S_ISFIFO(st.st_mode));
 }
 
 TEST_F(EncodeTest, UnfinishedFilesAreNotLeftBehind) {

@@ -26,12 +26,6 @@ namespace {
 
 constexpr int64_t kExportLookAhead = 3 * 10'000'000;
 
-std::string hex(HRESULT hr) {
-    char buf[16];
-    std::snprintf(buf, sizeof buf, "0x%08" PRIX32, static_cast<uint32_t>(hr));
-    return buf;
-}
-
 // A time on the timeline as seconds with one decimal, e.g. "12.5 s".
 std::string secondsText(int64_t time) {
     char buf[32];
@@ -286,10 +280,10 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
         return fail(hr, "the media graph cannot be created");
     hr = buildTimeline(source, false);
     if (FAILED(hr))
-        return fail(hr, "the project cannot be laid out for export (" + hex(hr) + ")");
+        return fail(hr, "the project cannot be laid out for export");
     hr = connectFrontEnd();
     if (FAILED(hr))
-        return fail(hr, "the project's timeline cannot be rendered (" + hex(hr) + ")");
+        return fail(hr, "the project's timeline cannot be rendered");
     // An export runs faster than real time, so a second of timeline passes in well under a second:
     // too little for a large picture's source to decode before its first frame is due, and the
     // encoder would wait for it. Sources of an export start three seconds of timeline ahead.
@@ -340,7 +334,7 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
             }
         }
         if (FAILED(hr))
-            return fail(hr, "the movie's picture cannot be connected to the file writer (" + hex(hr) + ")");
+            return fail(hr, "the movie's picture cannot be connected to the file writer");
     }
     if (m_hasAudio) {
         pt::IPin* pin = nullptr;
@@ -348,7 +342,7 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
         if (SUCCEEDED(hr))
             hr = m_graph->renderStream(pin, renderer.get());
         if (FAILED(hr))
-            return fail(hr, "the movie's sound cannot be connected to the file writer (" + hex(hr) + ")");
+            return fail(hr, "the movie's sound cannot be connected to the file writer");
     }
     // No clock: the export runs as fast as the filters allow.
     m_graph->setSyncSource(nullptr);
@@ -357,7 +351,7 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
         return fail(hr, "the project has no length to export");
     hr = run();
     if (FAILED(hr))
-        return fail(hr, "the export cannot start (" + hex(hr) + ")");
+        return fail(hr, "the export cannot start");
     return hr;
 }
 
@@ -408,10 +402,10 @@ void CPtDESPlayer::onGraphEvents() {
         case EC_ERRORABORT: {
             std::string why = diagnoseOutput(m_outputPath);
             if (!m_fileRenderer)
-                why = "playback stopped on an error (" + hex(HRESULT(event.param1)) + ")";
+                why = "playback stopped on an error";
             else if (why.empty())
-                why = "writing '" + pt::toUtf8(m_outputPath) + "' failed: the encoder stopped with error " +
-                      hex(HRESULT(event.param1));
+                why =
+                    "writing '" + pt::toUtf8(m_outputPath) + "' failed: the encoder could not write the file";
             else
                 why = "writing '" + pt::toUtf8(m_outputPath) + "' failed: " + why;
             setError(HRESULT(event.param1), why);

@@ -5,6 +5,7 @@
 #include "codec/ff_time.h"
 #include "component/input_file.h"
 #include "component/text.h"
+#include "imaging/bitmap.h"
 #include "media/bmp_writer.h"
 
 #include <QFile>
@@ -362,11 +363,19 @@ public:
         if (!mime || width <= 0 || height <= 0 || width > kMaxThumbnailSide || height > kMaxThumbnailSide)
             return E_FAIL;
         const QList<QByteArray> writers = QImageWriter::imageFormatsForMimeType(QByteArray(mime));
-        if (writers.isEmpty())
+        const bool gif = format == TavoImageGif;
+        if (writers.isEmpty() && !gif)
             return E_FAIL;
         QImage thumb = thumbnail(QSize(width, height));
         if (thumb.isNull())
             return E_FAIL;
+        if (writers.isEmpty()) {
+            // Qt reads GIF but writes none: the imaging library's writer does.
+            thumb = std::move(thumb).convertToFormat(QImage::Format_ARGB32);
+            const pt::imaging::Bitmap bitmap = pt::imaging::Bitmap::wrap(
+                thumb.bits(), thumb.width(), thumb.height(), int32_t(thumb.bytesPerLine()), pt::imaging::PixelFormat::Bgra32);
+            return bitmap.save(std::u16string_view(path), mime);
+        }
         QImageWriter writer(QString::fromUtf16(path), writers.first());
         return writer.write(thumb) ? S_OK : E_FAIL;
     }

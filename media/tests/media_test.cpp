@@ -337,7 +337,8 @@ TEST(ImageDetTest, ThumbnailsInEachFormat) {
     for (const auto& f : formats) {
         const std::string out = outDir() + "/thumb." + f.ext;
         std::remove(out.c_str());
-        const bool writable = !QImageWriter::imageFormatsForMimeType(f.mime).isEmpty();
+        // GIF has no Qt writer, and is written all the same.
+        const bool writable = !QImageWriter::imageFormatsForMimeType(f.mime).isEmpty() || f.code == TavoImageGif;
         const HRESULT hr = d->SaveThumbnail(u16(out).c_str(), f.code, 200, 150);
         if (!writable) {
             EXPECT_EQ(hr, E_FAIL) << f.mime << " has no writer";

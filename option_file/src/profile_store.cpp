@@ -75,7 +75,7 @@ fs::path ProfileStore::userProfileFile() const {
 }
 
 void ProfileStore::fail(std::string message) {
-    std::fprintf(stderr, "pictavo: %s\n", message.c_str());
+    std::fprintf(stderr, "pictavo: %s\n", pt::escapeForTerminal(message).c_str());
     m_lastError = std::move(message);
 }
 
@@ -264,16 +264,9 @@ fs::path pictavoDataFolder(const fs::path& applicationFolder) {
 }
 
 fs::path pictavoUserConfigFolder() {
-    const char* xdg = std::getenv("XDG_CONFIG_HOME");
-    if (xdg && xdg[0] == '/')
-        return fs::path(xdg) / "Pictavo";
-    const char* home = std::getenv("HOME");
-    if (!home || home[0] != '/') {
-        const passwd* pw = getpwuid(getuid());
-        home = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : nullptr;
-    }
     // Never a shared folder such as /tmp, where another user could plant the profiles.
-    return home ? fs::path(home) / ".config" / "Pictavo" : fs::path();
+    const std::string base = pt::xdgFolder("XDG_CONFIG_HOME", ".config");
+    return base.empty() ? fs::path() : fs::path(base) / "Pictavo";
 }
 
 fs::path seedUserFile(const ProfileFolders& folders, const fs::path& relative) {

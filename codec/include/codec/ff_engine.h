@@ -180,9 +180,10 @@ protected:
 
 // The four exports of libFFEngine.so, resolved by these names.
 extern "C" {
-// Starts the engine; logPath (UTF-8) names the log file, null for no log. When the file cannot be
-// written the log goes to $XDG_STATE_HOME/Pictavo/FFEngine.log. 0 on success. Calls nest: each
-// successful call needs one FFEngineUninitialize.
+// Starts the engine; logPath (UTF-8) names the log file, null or empty for no log. The file is kept
+// private to the user and bounded (turned over to "<log>.1" past 1 MB); when it cannot be written,
+// or is not a regular file of this user, there is no log. 0 on success. Calls nest: each successful
+// call needs one FFEngineUninitialize.
 using PFN_FFEngineInitialize = int (*)(const char* logPath);
 using PFN_FFEngineUninitialize = void (*)();
 // A new engine object through *out (owned by the caller, freed with Destroy). 0 on success.

@@ -47,8 +47,11 @@ public:
     // otherwise (test programs, tools outside the application folder) the application folder
     // found from this module's own location (the module's folder or its parent). No trailing '/'.
     static std::u16string EngineFolder();
-    // EngineFolder() + "/libFFEngine.so" and EngineFolder() + "/FFEngine.log".
+    // EngineFolder() + "/libFFEngine.so".
     static std::u16string DefaultEnginePath();
+    // The engine's log in the user's cache folder: $XDG_CACHE_HOME/Pictavo/FFEngine.log, else
+    // ~/.cache/Pictavo/FFEngine.log (the home folder from the password database when HOME is unset);
+    // empty (no log) when there is no home folder.
     static std::u16string DefaultLogPath();
 
 private:

@@ -1,21 +1,23 @@
 #include "component/registry.h"
 
-#include <dlfcn.h>
-#include <fcntl.h>
-#include <sys/file.h>
-#include <unistd.h>
+#include "component/text.h"
 
-#include <cstdio>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
+#include <pwd.h>
 #include <sstream>
-
-#include "component/text.h"
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -32,6 +34,12 @@ void setError(std::string text) { t_lastError = std::move(text); }
 
 std::mutex g_pathMutex;
 std::string g_pathOverride;
+
+// The process's view of the registry: each class as it was first read here, or as this process
+// registered it itself (also when the file could not be written). Another process rewriting the
+// file later changes nothing for this one; an application's own filters stay its own.
+std::mutex g_viewMutex;
+std::map<GUID, std::optional<ClassRegistration>> g_view; // nullopt: removed by this process
 
 struct LoadedModule {
     void* handle = nullptr;
@@ -73,8 +81,36 @@ std::optional<ClassRegistration> parseLine(const std::string& line) {
     return ClassRegistration{*clsid, fields[2], toUtf16(fields[3]), static_cast<uint32_t>(merit)};
 }
 
+// Whether a file (or folder) may be trusted: owned by this user or the superuser, and writable by
+// nobody else (by its group only when that is this user's own group). A file another user can
+// write could make this process load their code.
+bool trusted(const std::string& path, std::string* why) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return true; // nothing there: nothing to read
+    const bool owner = st.st_uid == ::geteuid() || st.st_uid == 0;
+    const bool othersWrite =
+        (st.st_mode & S_IWOTH) != 0 || ((st.st_mode & S_IWGRP) != 0 && st.st_gid != ::getegid());
+    if (owner && !othersWrite)
+        return true;
+    if (why)
+        *why = path + (owner ? " can be written by other users" : " belongs to another user");
+    return false;
+}
+
+// A registry file, or a module, is used only when it and its folder are trusted.
+bool trustedWithFolder(const std::string& path, std::string* why) {
+    return trusted(fs::path(path).parent_path().string(), why) && trusted(path, why);
+}
+
 std::vector<ClassRegistration> readFile(const std::string& path) {
     std::vector<ClassRegistration> out;
+    if (path.empty())
+        return out;
+    if (std::string why; !trustedWithFolder(path, &why)) {
+        setError("component registry ignored: " + why);
+        return out;
+    }
     std::ifstream in(path);
     std::string line;
     while (std::getline(in, line)) {
@@ -111,8 +147,18 @@ private:
 template <class Change>
 HRESULT modifyFile(Change change) {
     const std::string path = registryPath();
+    if (path.empty()) {
+        setError("component registry not written: there is no home folder to keep it in");
+        return E_FAIL;
+    }
     std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
+    const fs::path folder = fs::path(path).parent_path();
+    fs::create_directories(folder.parent_path(), ec);
+    ::mkdir(folder.c_str(), 0700);
+    if (std::string why; !trustedWithFolder(path, &why)) {
+        setError("component registry not written: " + why);
+        return E_FAIL;
+    }
     FileLock lock(path);
     if (!lock.locked()) {
         setError("component registry " + path + " cannot be locked: " + std::strerror(errno));
@@ -155,6 +201,10 @@ HRESULT loadModuleLocked(const std::string& path, LoadedModule** out) {
     if (it != g_modules.end()) {
         *out = &it->second;
         return S_OK;
+    }
+    if (std::string why; !trustedWithFolder(path, &why)) {
+        setError("module " + path + " is not loaded: " + why);
+        return CO_E_DLLNOTFOUND;
     }
     void* handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
@@ -206,19 +256,21 @@ std::string registryPath() {
         if (!g_pathOverride.empty())
             return g_pathOverride;
     }
-    std::string base;
-    if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && xdg[0] == '/')
-        base = xdg;
-    else if (const char* home = std::getenv("HOME"); home && home[0])
-        base = std::string(home) + "/.config";
-    else
-        base = "/tmp";
+    // Never a shared folder such as /tmp: without a home there is no file, only what this process
+    // registers.
+    const std::string base = xdgFolder("XDG_CONFIG_HOME", ".config");
+    if (base.empty())
+        return {};
     return base + "/Pictavo/components.list";
 }
 
 void setRegistryPath(const std::string& path) {
-    std::lock_guard lock(g_pathMutex);
-    g_pathOverride = path;
+    {
+        std::lock_guard lock(g_pathMutex);
+        g_pathOverride = path;
+    }
+    std::lock_guard lock(g_viewMutex);
+    g_view.clear();
 }
 
 HRESULT registerClass(const ClassRegistration& reg) {
@@ -226,6 +278,10 @@ HRESULT registerClass(const ClassRegistration& reg) {
     if (reg.modulePath.empty() || reg.modulePath[0] != '/' || hasControlBreak(reg.modulePath) || hasControlBreak(name)) {
         setError("class " + formatGuid(reg.clsid) + " not registered: module path must be absolute, path and name on one line");
         return E_INVALIDARG;
+    }
+    {
+        std::lock_guard lock(g_viewMutex);
+        g_view[reg.clsid] = reg;
     }
     const HRESULT hr = modifyFile([&](std::vector<ClassRegistration>& entries) {
         std::erase_if(entries, [&](const ClassRegistration& e) { return e.clsid == reg.clsid; });
@@ -239,21 +295,46 @@ HRESULT registerClass(const ClassRegistration& reg) {
 
 HRESULT unregisterClass(const CLSID& clsid) {
     bool found = false;
+    {
+        std::lock_guard lock(g_viewMutex);
+        if (auto it = g_view.find(clsid); it != g_view.end()) {
+            found = it->second.has_value();
+            it->second.reset();
+        }
+    }
     const HRESULT hr = modifyFile([&](std::vector<ClassRegistration>& entries) {
-        found = std::erase_if(entries, [&](const ClassRegistration& e) { return e.clsid == clsid; }) > 0;
-        return found ? S_OK : S_FALSE;
+        const bool inFile =
+            std::erase_if(entries, [&](const ClassRegistration& e) { return e.clsid == clsid; }) > 0;
+        found = found || inFile;
+        return inFile ? S_OK : S_FALSE;
     });
+    if (FAILED(hr) && found)
+        return S_OK; // gone for this process; the file keeps it where it cannot be written
     return FAILED(hr) ? hr : (found ? S_OK : S_FALSE);
 }
 
 std::optional<ClassRegistration> findClass(const CLSID& clsid) {
+    std::lock_guard lock(g_viewMutex);
+    if (auto it = g_view.find(clsid); it != g_view.end())
+        return it->second;
     for (ClassRegistration& e : readFile(registryPath()))
-        if (e.clsid == clsid)
+        if (e.clsid == clsid) {
+            g_view[clsid] = e;
             return std::move(e);
+        }
     return std::nullopt;
 }
 
-std::vector<ClassRegistration> registeredClasses() { return readFile(registryPath()); }
+std::vector<ClassRegistration> registeredClasses() {
+    std::vector<ClassRegistration> out = readFile(registryPath());
+    std::lock_guard lock(g_viewMutex);
+    for (const auto& [clsid, reg] : g_view) {
+        std::erase_if(out, [&](const ClassRegistration& e) { return e.clsid == clsid; });
+        if (reg)
+            out.push_back(*reg);
+    }
+    return out;
+}
 
 HRESULT registerServerModule(const std::string& modulePath) { return callRegistration(modulePath, "DllRegisterServer"); }
 

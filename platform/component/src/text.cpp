@@ -1,5 +1,10 @@
 #include "component/text.h"
 
+#include <cstdio>
+#include <cstdlib>
+#include <pwd.h>
+#include <unistd.h>
+
 namespace pt {
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
@@ -116,6 +121,71 @@ bool equalsNoCase(std::string_view a, std::string_view b) {
         if (lowerAscii(static_cast<unsigned char>(a[i])) != lowerAscii(static_cast<unsigned char>(b[i])))
             return false;
     return true;
+}
+
+std::string escapeForTerminal(std::string_view text) {
+    std::string out;
+    out.reserve(text.size());
+    auto hex = [&out](unsigned char c) {
+        char buf[8];
+        std::snprintf(buf, sizeof buf, "\\x%02X", c);
+        out += buf;
+    };
+    for (size_t i = 0; i < text.size();) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c < 0x80) {
+            if (c == '\n')
+                out += "\\n";
+            else if (c == '\t')
+                out += "\\t";
+            else if (c == '\r')
+                out += "\\r";
+            else if (c == 0x1B)
+                out += "\\e";
+            else if (c < 0x20 || c == 0x7F)
+                hex(c);
+            else
+                out += static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        // A UTF-8 sequence: its length, its code point, and whether it is well formed.
+        const size_t length = c >= 0xF0 && c <= 0xF4 ? 4 : c >= 0xE0 ? 3 : c >= 0xC2 && c <= 0xDF ? 2 : 0;
+        bool valid = length > 0 && i + length <= text.size();
+        uint32_t cp = length == 2 ? c & 0x1F : length == 3 ? c & 0x0F : c & 0x07;
+        for (size_t k = 1; valid && k < length; ++k) {
+            const auto b = static_cast<unsigned char>(text[i + k]);
+            valid = (b & 0xC0) == 0x80;
+            cp = (cp << 6) | (b & 0x3F);
+        }
+        valid = valid && !(length == 3 && (cp < 0x800 || (cp >= 0xD800 && cp <= 0xDFFF))) &&
+                !(length == 4 && (cp < 0x10000 || cp > 0x10FFFF));
+        if (!valid) {
+            hex(c);
+            ++i;
+            continue;
+        }
+        const bool control = cp >= 0x80 && cp < 0xA0; // C1 controls
+        for (size_t k = 0; k < length; ++k) {
+            if (control)
+                hex(static_cast<unsigned char>(text[i + k]));
+            else
+                out += text[i + k];
+        }
+        i += length;
+    }
+    return out;
+}
+
+std::string xdgFolder(const char* variable, const char* underHome) {
+    if (const char* value = std::getenv(variable); value && value[0] == '/')
+        return value;
+    const char* home = std::getenv("HOME");
+    if (!home || home[0] != '/') {
+        const passwd* pw = ::getpwuid(::getuid());
+        home = pw && pw->pw_dir && pw->pw_dir[0] == '/' ? pw->pw_dir : nullptr;
+    }
+    return home ? std::string(home) + "/" + underHome : std::string();
 }
 
 } // namespace pt

@@ -60,4 +60,26 @@ TEST(Text, CaseInsensitiveComparisonOfAsciiLetters) {
     EXPECT_TRUE(pt::equalsNoCase(std::string_view("A.SO"), std::string_view("a.so")));
 }
 
+TEST(Text, TerminalTextEscapesControlsAndBrokenUtf8) {
+    const struct {
+        std::string in, out;
+    } cases[] = {
+        {"plain name.mp4", "plain name.mp4"},
+        {"Grüße 日本.jpg", "Grüße 日本.jpg"},
+        {"two\nlines\tand\r", "two\\nlines\\tand\\r"},
+        {"\x1b]0;owned\x07title", "\\e]0;owned\\x07title"},
+        {std::string("nul\0x", 5), "nul\\x00x"},
+        {"del\x7f", "del\\x7F"},
+        {"c1 \xc2\x9b"
+         "31m",
+         "c1 \\xC2\\x9B31m"},                       // a C1 control sequence introducer
+        {"bad \xff\xfe end", "bad \\xFF\\xFE end"}, // not UTF-8
+        {"cut \xe6\x97", "cut \\xE6\\x97"},         // a sequence cut short
+        {"over \xc0\xaf", "over \\xC0\\xAF"},       // an overlong '/'
+        {"back\\slash", "back\\slash"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(pt::escapeForTerminal(c.in), c.out) << c.in;
+}
+
 } // namespace

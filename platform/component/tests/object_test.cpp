@@ -341,6 +341,51 @@ TEST_F(Registry, CreatesByClassIdAndKeepsTheModuleWhileObjectsLive) {
     EXPECT_NE(pt::lastComponentError().find("not registered"), std::string::npos);
 }
 
+TEST_F(Registry, NeverTrustsWhatAnotherUserCanWrite) {
+    // A registry in a folder anybody can write is not read, and not written either.
+    fs::create_directories(m_dir);
+    fs::permissions(m_dir, fs::perms::all);
+    const CLSID planted = pt::newGuid();
+    std::ofstream(pt::registryPath())
+        << pt::formatGuid(planted) << "\t00200000\t" << fs::canonical(serverPath()).string() << "\tPlanted\n";
+    EXPECT_FALSE(pt::findClass(planted));
+    EXPECT_NE(pt::lastComponentError().find("can be written by other users"), std::string::npos)
+        << pt::lastComponentError();
+    EXPECT_EQ(pt::registerClass({pt::newGuid(), "/opt/a.so", u"A", 0}), E_FAIL);
+    fs::permissions(m_dir, fs::perms::owner_all);
+
+    // Nor is a module that lies in such a folder loaded.
+    const fs::path open = m_dir / "open";
+    fs::create_directories(open);
+    fs::copy_file(serverPath(), open / "PtTestServer.so");
+    fs::permissions(open, fs::perms::all);
+    ASSERT_EQ(pt::registerClass({kClsidTestWidget, (open / "PtTestServer.so").string(), u"W", 0}), S_OK);
+    pt::ComPtr<ITestWidget> widget;
+    EXPECT_EQ(pt::createInstance(kClsidTestWidget, widget), CO_E_DLLNOTFOUND);
+    EXPECT_NE(pt::lastComponentError().find("can be written by other users"), std::string::npos)
+        << pt::lastComponentError();
+    EXPECT_FALSE(pt::isModuleLoaded((open / "PtTestServer.so").string()));
+    fs::permissions(open, fs::perms::owner_all);
+}
+
+TEST_F(Registry, ThisProcessKeepsItsOwnRegistrations) {
+    // No file can be written: what this process registers still serves it.
+    pt::setRegistryPath("/proc/pictavo-no-such-folder/components.list");
+    EXPECT_EQ(pt::registerServerModule(serverPath()), E_FAIL);
+    pt::ComPtr<ITestWidget> widget;
+    EXPECT_EQ(pt::createInstance(kClsidTestWidget, widget), S_OK) << pt::lastComponentError();
+    widget = nullptr;
+
+    // Another copy of the application re-pointing the shared file changes nothing for this one.
+    pt::setRegistryPath((m_dir / "components.list").string());
+    ASSERT_EQ(pt::registerServerModule(serverPath()), S_OK) << pt::lastComponentError();
+    const std::string own = pt::findClass(kClsidTestWidget)->modulePath;
+    std::ofstream(pt::registryPath(), std::ios::trunc)
+        << pt::formatGuid(kClsidTestWidget) << "\t00200000\t/other/copy/PtTestServer.so\tOther\n";
+    EXPECT_EQ(pt::findClass(kClsidTestWidget)->modulePath, own);
+    EXPECT_EQ(pt::createInstance(kClsidTestWidget, widget), S_OK) << pt::lastComponentError();
+}
+
 TEST_F(Registry, ReportsMissingModulesAndLocalClasses) {
     const CLSID ghost = pt::newGuid();
     ASSERT_EQ(pt::registerClass({ghost, "/nonexistent/PtGhost.so", u"Ghost", 0}), S_OK);

@@ -34,6 +34,7 @@
 #include <malloc.h>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -48,7 +49,7 @@ constexpr char kProgram[] = "pictavo-render";
 
 // One line on standard error; names in it may hold anything, so control characters are escaped.
 int report(int code, const std::string& message) {
-    std::fprintf(stderr, "%s: %s\n", kProgram, escapeForTerminal(message).c_str());
+    std::fprintf(stderr, "%s: %s\n", kProgram, pt::escapeForTerminal(message).c_str());
     return code;
 }
 
@@ -546,6 +547,7 @@ int main(int argc, char** argv) {
     }
 
     int code = kExitOk;
+    std::string line;
     {
         const ParsedOptions parsed = parseRenderOptions(args, store ? &*store : nullptr, profilesError);
         const RenderOptions& o = parsed.options;
@@ -556,8 +558,9 @@ int main(int argc, char** argv) {
         } else if (o.mode == RenderMode::ListProfiles) {
             if (!store)
                 code = report(kExitUsage, "output profiles are not available: " + profilesError);
-            else
-                std::fputs(formatProfileList(*store).c_str(), stdout);
+            else // profile names come from the user's own file: escaped line by line
+                for (std::istringstream lines(formatProfileList(*store)); std::getline(lines, line);)
+                    std::printf("%s\n", pt::escapeForTerminal(line).c_str());
         } else {
             RunTargets targets;
             const CheckResult files = checkRenderFiles(o, &targets.movie, &targets.project);

@@ -6,6 +6,7 @@
 #include "render/transition_presets.h"
 #include "settings/clip_settings.h"
 
+#include <QImageReader>
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
@@ -130,11 +131,21 @@ std::string addVisual(ITavoVideoGroup* video, const fs::path& file, int64_t pict
     return FAILED(hr) ? "the project refused the video" : "";
 }
 
+// Pictures of the newer kinds are read by Qt's image plugins, which a system may lack.
+bool pictureFormatReadable(const fs::path& file) {
+    const std::string ext = lower(file.extension().string());
+    const char* format = ext == ".webp" ? "webp" : (ext == ".heic" || ext == ".heif") ? "heif" : nullptr;
+    if (!format)
+        return true;
+    const QList<QByteArray> formats = QImageReader::supportedImageFormats();
+    return formats.contains(QByteArray(format)) || (ext != ".webp" && formats.contains("heic"));
+}
+
 } // namespace
 
 int mediaKindOf(const fs::path& file) {
-    static const char* const kPictures[] = {".bmp", ".jpg", ".jpeg", ".jpe", ".jfif",
-                                            ".gif", ".tif", ".tiff", ".png"};
+    static const char* const kPictures[] = {".bmp", ".jpg",  ".jpeg", ".jpe",  ".jfif", ".gif",
+                                            ".tif", ".tiff", ".png",  ".webp", ".heic", ".heif"};
     static const char* const kVideos[] = {".ts",  ".mts", ".m2ts", ".mpg",  ".mpeg", ".mpeg2", ".vob", ".dat",
                                           ".mp4", ".m4v", ".rm",   ".rmvb", ".wmv",  ".asf",   ".mkv", ".avi",
                                           ".3gp", ".3g2", ".flv",  ".swf",  ".mpv",  ".mod",   ".tod", ".qt",
@@ -150,7 +161,7 @@ int mediaKindOf(const fs::path& file) {
     return in(kPictures) ? 1 : in(kVideos) ? 2 : in(kAudio) ? 3 : 0;
 }
 
-std::vector<fs::path> slideshowFiles(const fs::path& folder) {
+std::vector<fs::path> slideshowFiles(const fs::path& folder, std::vector<std::string>* skipped) {
     std::vector<fs::path> files;
     std::error_code ec;
     for (fs::directory_iterator it(folder, ec), end; !ec && it != end; it.increment(ec)) {
@@ -159,9 +170,18 @@ std::vector<fs::path> slideshowFiles(const fs::path& folder) {
         if (name.empty() || name[0] == '.' || !it->is_regular_file(ec))
             continue;
         const int kind = mediaKindOf(p);
-        if (kind == 1 || kind == 2)
+        std::string why;
+        if (kind != 1 && kind != 2)
+            why = "not a picture or video";
+        else if (kind == 1 && !pictureFormatReadable(p))
+            why = "this system has no reader for " + lower(p.extension().string()).substr(1) + " pictures";
+        if (why.empty())
             files.push_back(p);
+        else if (skipped)
+            skipped->push_back("left out '" + name + "': " + why);
     }
+    if (skipped)
+        std::sort(skipped->begin(), skipped->end());
     std::sort(files.begin(), files.end(), [](const fs::path& a, const fs::path& b) {
         const std::string na = a.filename().string(), nb = b.filename().string();
         const std::string la = lower(na), lb = lower(nb);
@@ -196,7 +216,7 @@ SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
         return fail("'" + request.folder.string() + "' is not a folder");
     if (::access(request.folder.c_str(), R_OK | X_OK) != 0)
         return fail("cannot read the folder '" + request.folder.string() + "'");
-    const std::vector<fs::path> files = slideshowFiles(request.folder);
+    const std::vector<fs::path> files = slideshowFiles(request.folder, &out.warnings);
     if (files.empty())
         return fail("no pictures or videos in '" + request.folder.string() + "'");
 

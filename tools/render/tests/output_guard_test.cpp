@@ -1,4 +1,4 @@
-// The converter's guards: names shown on a terminal, and the temporary files of runs that died.
+// The converter's guards: the temporary files of runs and of runs that died.
 #include "render/output_guard.h"
 
 #include <filesystem>
@@ -12,28 +12,6 @@ namespace fs = std::filesystem;
 using namespace pictavo::render;
 
 namespace {
-
-TEST(OutputGuardTest, TerminalTextEscapesControlsAndBrokenUtf8) {
-    const struct {
-        std::string in, out;
-    } cases[] = {
-        {"plain name.mp4", "plain name.mp4"},
-        {"Grüße 日本.jpg", "Grüße 日本.jpg"},
-        {"two\nlines\tand\r", "two\\nlines\\tand\\r"},
-        {"\x1b]0;owned\x07title", "\\e]0;owned\\x07title"},
-        {std::string("nul\0x", 5), "nul\\x00x"},
-        {"del\x7f", "del\\x7F"},
-        {"c1 \xc2\x9b"
-         "31m",
-         "c1 \\xC2\\x9B31m"},                       // a C1 control sequence introducer
-        {"bad \xff\xfe end", "bad \\xFF\\xFE end"}, // not UTF-8
-        {"cut \xe6\x97", "cut \\xE6\\x97"},         // a sequence cut short
-        {"over \xc0\xaf", "over \\xC0\\xAF"},       // an overlong '/'
-        {"back\\slash", "back\\slash"},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ(escapeForTerminal(c.in), c.out) << c.in;
-}
 
 TEST(OutputGuardTest, TemporaryNamesCarryTheirProcess) {
     const std::string pattern = temporaryPattern("/x/my.rendering-7-show.mp4", 4242);

@@ -471,4 +471,112 @@ TEST_F(RenderCliTest, TheMovieIsWhatTheCommandLineAndTheProjectAskFor) {
               std::vector<std::string>{});
 }
 
+// Never trust a file another user can write: a registry in a folder anybody can write is not read,
+// a missing or unwritable home does not stop an export, the engine's log lives in the user's cache
+// folder and never receives what was meant for a closed terminal, and names reach the terminal
+// with their control characters escaped.
+TEST_F(RenderCliTest, ExportsTrustOnlyTheUsersOwnFiles) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path d = scratch("trust");
+    // Another user's planted registry: every filter class names a module that does not exist.
+    const fs::path planted = d / "planted" / "Pictavo";
+    fs::create_directories(planted);
+    {
+        std::ofstream reg(planted / "components.list");
+        for (const char* id :
+             {"{514B2369-0767-4A20-BCFB-030C57D0988F}", "{40BEC737-7CDE-4DE7-BB23-8F8EC234DC92}",
+              "{269B0B4C-A676-422C-BEC6-731159CB1DAD}", "{B26D0971-2E29-4FEA-875D-0D18AE24DE36}"})
+            reg << id << "\t00200000\t/nonexistent/planted.so\tPlanted\n";
+    }
+    fs::permissions(d / "planted", fs::perms::all);
+    fs::permissions(planted, fs::perms::all);
+    fs::create_directories(d / "readonly-home");
+    fs::permissions(d / "readonly-home", fs::perms::owner_read | fs::perms::owner_exec);
+    const std::string p = project->string();
+    const std::string cache = (d / "cache").string();
+    const std::string evil = "evil\x1b[31m\nname.mp4";
+    const struct {
+        std::vector<std::string> env;
+        std::string output;
+    } cases[] = {
+        {{"XDG_CONFIG_HOME=" + (d / "planted").string()}, "planted.mp4"},
+        {{"-u", "HOME", "-u", "XDG_CONFIG_HOME"}, "no-home.mp4"},
+        {{"-u", "XDG_CONFIG_HOME", "HOME=" + (d / "readonly-home").string()}, "readonly-home.mp4"},
+        {{}, evil},
+    };
+    for (const auto& c : cases) {
+        std::vector<std::string> args = {"env"};
+        args.insert(args.end(), c.env.begin(), c.env.end());
+        args.push_back("XDG_CACHE_HOME=" + cache);
+        const std::vector<std::string> tail = {kRender,   p,    "--size",
+                                               "320x240", "-o", (d / c.output).string()};
+        args.insert(args.end(), tail.begin(), tail.end());
+        const Outcome r = run(args);
+        EXPECT_EQ(r.code, 0) << c.output << "\n" << r.err;
+        EXPECT_EQ(field(probe(d / c.output), "0.codec_name"), "h264") << c.output;
+    }
+    fs::permissions(d / "readonly-home", fs::perms::owner_all);
+    // The name was shown, with its escape and line break as text.
+    const Outcome shown = render({p, "--size", "320x240", "-o", (d / evil).string()});
+    EXPECT_EQ(shown.code, 0) << shown.err;
+    EXPECT_NE(shown.err.find("wrote " + d.string() + "/evil\\e[31m\\nname.mp4\n"), std::string::npos)
+        << shown.err;
+    EXPECT_EQ(shown.err.find('\x1b'), std::string::npos);
+
+    // The engine's log: in the cache folder, and with standard output and error closed the progress
+    // goes nowhere rather than into it.
+    const Outcome closed = run({"sh", "-c", "exec \"$@\" >&- 2>&-", "sh", "env", "XDG_CACHE_HOME=" + cache,
+                                kRender, p, "--size", "320x240", "-o", (d / "closed.mp4").string()});
+    EXPECT_EQ(closed.code, 0);
+    const std::string log = contents(fs::path(cache) / "Pictavo" / "FFEngine.log");
+    EXPECT_NE(log.find(".closed.rendering-"), std::string::npos) << "the export was logged";
+    EXPECT_EQ(log.find("progress"), std::string::npos) << "no progress line in the log";
+    EXPECT_FALSE(fs::exists(fs::path(PICTAVO_APP_DIR) / "FFEngine.log.new"))
+        << "nothing new in the application folder";
+}
+
+// Messages name the file that failed and say what is wrong in words; no identifier or code reaches
+// them; an empty name is a missing input.
+TEST_F(RenderCliTest, MessagesNameTheFileAndSayWhatIsWrong) {
+    ASSERT_TRUE(fs::exists(*project)) << first->err;
+    const fs::path d = scratch("messages");
+    std::ofstream(d / "damaged.mp3") << "ID3 but nothing more";
+    std::ofstream(d / "text.jpg") << "a text file named as a picture";
+    const std::string music = (*dir / "music.mp3").string(), b = (*media / "b.jpg").string();
+    writeProjectWith(*project, d / "damaged-music.ptprj", music, (d / "damaged.mp3").string());
+    writeProjectWith(*project, d / "text-picture.ptprj", b, (d / "text.jpg").string());
+    writeProjectWith(*project, d / "empty-picture.ptprj", "<File>" + b + "</File>", "<File></File>");
+    const std::string out = (d / "o.mp4").string();
+    const struct {
+        std::vector<std::string> args;
+        int code;
+        std::string message;
+    } cases[] = {
+        {{(d / "damaged-music.ptprj").string(), "-o", out},
+         3,
+         "the sound file '" + (d / "damaged.mp3").string() +
+             "' cannot be used: it is not a media file that can be read"},
+        {{(d / "text-picture.ptprj").string(), "-o", out},
+         3,
+         "the picture '" + (d / "text.jpg").string() +
+             "' cannot be used: it is not a picture that can be read"},
+        {{(d / "empty-picture.ptprj").string(), "-o", out}, 3, "a picture clip of the project names no file"},
+        {{"", "-o", out}, 3, "no project given (the name is empty)"},
+        {{"--slideshow", "", "-o", out}, 3, "no folder given to --slideshow (the name is empty)"},
+        {{"--slideshow", media->string(), "--music", "", "-o", out},
+         3,
+         "no music file given (the name is empty)"},
+    };
+    for (const auto& c : cases) {
+        const Outcome r = render(c.args);
+        EXPECT_EQ(r.code, c.code) << c.message << "\n" << r.err;
+        expectOneLine(r, c.message);
+        EXPECT_EQ(r.err.find("0x"), std::string::npos) << "no error code: " << r.err;
+        EXPECT_EQ(r.err.find('{'), std::string::npos) << "no class identifier: " << r.err;
+    }
+    EXPECT_EQ(leftovers(d, {"damaged.mp3", "text.jpg", "damaged-music.ptprj", "text-picture.ptprj",
+                            "empty-picture.ptprj"}),
+              std::vector<std::string>{});
+}
+
 } // namespace

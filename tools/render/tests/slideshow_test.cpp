@@ -7,9 +7,13 @@
 #include "render/transition_presets.h"
 #include "settings/keys.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <QImage>
+#include <QImageReader>
+
 #include <gtest/gtest.h>
 #include <string>
 #include <sys/stat.h>
@@ -108,8 +112,9 @@ TEST_F(SlideshowTest, FolderMusicAndCaptionBecomeTheProjectTheAddCommandsWouldMa
     const fs::path dir = mediaFolder();
     SlideshowBuild b = buildSlideshow({dir, kSamples / "Chime.mp3", u"Our holiday"});
     ASSERT_TRUE(b.project) << b.error;
-    ASSERT_EQ(b.warnings.size(), 1u);
-    EXPECT_NE(b.warnings[0].find("broken.jpg"), std::string::npos) << b.warnings[0];
+    ASSERT_EQ(b.warnings.size(), 2u) << "every file left out is said, and why";
+    EXPECT_EQ(b.warnings[0], "left out 'notes.txt': not a picture or video");
+    EXPECT_NE(b.warnings[1].find("broken.jpg"), std::string::npos) << b.warnings[1];
 
     ITavoVideoGroup* video = nullptr;
     ASSERT_EQ(b.project->GetVideoGroup(&video), S_OK);
@@ -386,6 +391,45 @@ TEST(TransitionPresetTest, CycleRunsThroughTheCatalogueAndStartsAgain) {
     EXPECT_EQ(names[21], names[0]);
     EXPECT_EQ(names[0], "{EC9BA17D-60B5-462B-A6D8-14B89057E22A}");
     EXPECT_EQ(applyTransitionPreset(0, nullptr, nullptr), E_POINTER);
+}
+
+TEST(SlideshowFilesTest, NewerPictureKindsWhenReadableAndEverySkippedFileSaid) {
+    const fs::path dir = fs::path(PICTAVO_TEST_DIR) / "render-slideshow" / "kinds";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    const QImage red = [] {
+        QImage i(64, 48, QImage::Format_RGB32);
+        i.fill(Qt::red);
+        return i;
+    }();
+    const bool webp = QImageReader::supportedImageFormats().contains("webp");
+    const bool heif = QImageReader::supportedImageFormats().contains("heif");
+    if (webp)
+        ASSERT_TRUE(red.save(QString::fromStdString((dir / "b.webp").string()), "WEBP"));
+    else
+        std::ofstream(dir / "b.webp") << "webp";
+    std::ofstream(dir / "c.heic") << "heic";
+    std::ofstream(dir / "notes.txt") << "notes";
+    fs::copy_file(kSamples / "Sunrise.jpg", dir / "a.jpg");
+    std::vector<std::string> skipped;
+    std::vector<fs::path> expected = {dir / "a.jpg"};
+    std::vector<std::string> said = {"left out 'notes.txt': not a picture or video"};
+    if (webp)
+        expected.push_back(dir / "b.webp");
+    else
+        said.insert(said.begin(), "left out 'b.webp': this system has no reader for webp pictures");
+    if (heif)
+        expected.push_back(dir / "c.heic");
+    else
+        said.insert(said.end() - 1, "left out 'c.heic': this system has no reader for heic pictures");
+    EXPECT_EQ(slideshowFiles(dir, &skipped), expected);
+    EXPECT_EQ(skipped, said);
+    if (webp) {
+        SlideshowBuild b = buildSlideshow({dir, {}, {}});
+        ASSERT_TRUE(b.project) << b.error;
+        const std::vector<fs::path> files = projectMediaFiles(b.project.get());
+        EXPECT_NE(std::find(files.begin(), files.end(), dir / "b.webp"), files.end()) << "a WebP picture is shown";
+    }
 }
 
 TEST(MediaKindTest, ByExtensionInAnyCase) {

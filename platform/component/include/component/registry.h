@@ -1,9 +1,16 @@
 // The component registry and creation by class id.
 //
 // Registration records class id → module path, display name and merit in a text file,
-// $XDG_CONFIG_HOME/Pictavo/components.list (~/.config when XDG_CONFIG_HOME is unset); tests may
-// point it elsewhere with setRegistryPath. Writers take an exclusive file lock and replace the file
-// atomically, so several processes may register at once.
+// $XDG_CONFIG_HOME/Pictavo/components.list (~/.config when XDG_CONFIG_HOME is unset; no file at all
+// without a home folder); tests may point it elsewhere with setRegistryPath. Writers take an
+// exclusive file lock and replace the file atomically, so several processes may register at once.
+//
+// Trust: a registry file, or a module, is used only when it and its folder belong to this user (or
+// the superuser) and nobody else can write them; anything else is ignored with a reason in
+// lastComponentError(). Each process keeps its own view: a class is read from the file once, and
+// what the process registers or removes itself holds for it at once, also when the file cannot be
+// written (an unwritable or missing home). So another copy of the application rewriting the file
+// never changes which modules a running one loads.
 //
 // createInstance looks a class up (first among the classes registered in this process with
 // registerClassObject, then in the file), loads its module once (dlopen), asks the module's class
@@ -42,8 +49,8 @@ PT_EXPORT std::string registryPath();
 // Uses `path` as the registry file from now on; an empty path restores the XDG default.
 PT_EXPORT void setRegistryPath(const std::string& path);
 
-// Adds or replaces the record of reg.clsid. E_INVALIDARG for a relative path or for a path or name
-// holding a tab or line break; E_FAIL when the file cannot be written.
+// Adds or replaces the record of reg.clsid (for this process at once). E_INVALIDARG for a relative
+// path or for a path or name holding a tab or line break; E_FAIL when the file cannot be written.
 PT_EXPORT HRESULT registerClass(const ClassRegistration& reg);
 // Removes the record; S_FALSE when there was none.
 PT_EXPORT HRESULT unregisterClass(const CLSID& clsid);

@@ -1,8 +1,8 @@
 // What the converter does so that it never destroys a file the user did not ask to replace: where
 // an output name really leads (symbolic links followed to the file they name; only a regular file
 // or a new name may be written), whether an output is one of the files the run reads (compared by
-// device and inode, not by spelling), the hidden temporary names of a run and the removal of those
-// left by runs whose process is gone, and the escaping of names printed to a terminal.
+// device and inode, not by spelling), and the hidden temporary names of a run and the removal of
+// those left by runs whose process is gone.
 //
 // Pure apart from the file-system calls each function names; one thread.
 #pragma once
@@ -63,9 +63,5 @@ int removeStaleTemporaries(const std::filesystem::path& folder);
 // Removes a run's own temporary file and every file beside it whose name begins with its name
 // (what the encoder left unfinished), of this user. Returns how many were removed.
 int removeRunFiles(const std::filesystem::path& temporary);
-
-// Text safe to print on a terminal: control characters (C0, DEL, C1) and bytes that are not UTF-8
-// are written as \n, \t, \e or \xNN; a backslash stays as it is. Printable UTF-8 passes unchanged.
-std::string escapeForTerminal(std::string_view text);
 
 } // namespace pictavo::render

@@ -35,8 +35,11 @@ using ProjectPtr = std::unique_ptr<ITavoProject, ProjectCloser>;
 int mediaKindOf(const std::filesystem::path& file);
 
 // The pictures and videos directly inside folder (hidden files left out), ordered by file name
-// (letter case ignored, then exact). Empty when the folder cannot be read.
-std::vector<std::filesystem::path> slideshowFiles(const std::filesystem::path& folder);
+// (letter case ignored, then exact). Empty when the folder cannot be read. Pictures of a kind this
+// system has no reader for (WebP, HEIC without Qt's plugin) and files that are no picture or video
+// are left out, each with a line "left out 'NAME': why" in *skipped when given.
+std::vector<std::filesystem::path> slideshowFiles(const std::filesystem::path& folder,
+                                                  std::vector<std::string>* skipped = nullptr);
 
 // The project every build starts from: one video track, three caption tracks, one audio track.
 std::string emptyProjectXml();
