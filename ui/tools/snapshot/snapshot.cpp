@@ -92,10 +92,15 @@ int main(int argc, char** argv) {
     for (const CPtButtonCfg* b : {&trimCfg.play, &trimCfg.nextFrame, &trimCfg.markIn, &trimCfg.markOut,
                                   &trimCfg.playSection, &trimCfg.stop})
         (new CPtTriStateButton(*b, 0, &trim))->SetTransparent(true);
-    auto* times = new QLabel(QStringLiteral("00:12.400 / 01:05.000"), &trim);
-    times->setGeometry(tavoui::ToQRect(trimCfg.curTotal));
-    times->setStyleSheet(QStringLiteral("color: #C8CED8; font-size: 12px;"));
-    times->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    // The two time texts at their longest (hours shown), so that a cut-off text shows here.
+    for (const auto& [text, rect] :
+         {std::pair{QStringLiteral("Trimmed 01:02:40.600"), trimCfg.trimTime},
+          std::pair{QStringLiteral("01:00:12.400 / 01:05:00.000"), trimCfg.curTotal}}) {
+        auto* label = new QLabel(text, &trim);
+        label->setGeometry(tavoui::ToQRect(rect));
+        label->setStyleSheet(QStringLiteral("color: #C8CED8; font-size: 12px;"));
+        label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    }
     ok &= save(trim, out + QLatin1String("/trim-editor.png"));
 
     // Every button in its three states, one row each.
