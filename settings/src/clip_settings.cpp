@@ -30,10 +30,6 @@ TavoTextStyle newCaptionStyle() {
     return s;
 }
 
-Kind videoKindOf(uint32_t mediaKind) {
-    return mediaKind == kTavoMediaPicture ? Kind::Picture : Kind::Video;
-}
-
 ClipSettings::ClipSettings(Kind kind) : m_kind(kind) {
     for (const PathInfo& row : pathTable()) {
         Value& v = m_values[size_t(row.key)];
@@ -189,6 +185,11 @@ HRESULT ClipSettings::get(const char16_t* path, TavoValueType type, int64_t* int
 // ---- the reader ----
 
 namespace {
+
+// The schema of a video-track clip's media kind (picture for 2, video otherwise).
+Kind videoKindOf(uint32_t mediaKind) {
+    return mediaKind == kTavoMediaPicture ? Kind::Picture : Kind::Video;
+}
 
 std::shared_ptr<ClipSettings> read(IPtDataPropertyBag* bag, Kind kind, uint32_t mediaKind, int32_t index) {
     auto s = std::make_shared<ClipSettings>(kind);

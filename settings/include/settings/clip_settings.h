@@ -222,7 +222,4 @@ PT_EXPORT std::vector<TransitionParam> readParams(ITavoDataParams* params);
 // captions with it).
 PT_EXPORT TavoTextStyle newCaptionStyle();
 
-// The kind of a video-track clip's media kind (picture for 2, video otherwise).
-Kind videoKindOf(uint32_t mediaKind);
-
 } // namespace pt::settings

@@ -67,12 +67,6 @@ PT_EXPORT std::shared_ptr<ITavoAudioClip> freezeAudioClip(CellPtr cell);
 PT_EXPORT CellPtr cellOf(ITavoVideoClip* clip);
 PT_EXPORT CellPtr cellOf(ITavoTextClip* clip);
 PT_EXPORT CellPtr cellOf(ITavoAudioClip* clip);
-// The clip's settings taken now, through cellOf.
-inline SettingsPtr settingsOf(ITavoVideoClip* clip) {
-    const CellPtr c = cellOf(clip);
-    return c ? c->current() : nullptr;
-}
-
 // Keeps a cell up to date with a live clip: observes the clip's bag and, after every change, reads
 // the clip again and publishes the snapshot. Owner thread only; it must be destroyed before the
 // live clip goes away (it removes itself from the bag).

@@ -32,11 +32,6 @@ public:
     HRESULT putSourceData(int64_t value);
     HRESULT putMediaFormat(int64_t value);
 
-    // The kind of the object behind a "SourceData" value (its GetType: kTavoKindVideoClip, …).
-    static uint32_t clipKind(int64_t value);
-    // The settings cell of any of the three clip kinds; null for another kind.
-    static pt::settings::CellPtr cellOfValue(int64_t value);
-
 protected:
     explicit CPtClipSourceFilter(const CLSID& clsid) : SourceFilter(clsid) {}
     // Opens (or, for a source that renders at once, renders again) from the clip's cell and the
@@ -46,6 +41,10 @@ protected:
 
 private:
     HRESULT openIfReady();
+    // The kind of the object behind a "SourceData" value (its GetType: kTavoKindVideoClip, …).
+    static uint32_t clipKind(int64_t value);
+    // The settings cell of any of the three clip kinds; null for another kind.
+    static pt::settings::CellPtr cellOfValue(int64_t value);
 
     std::atomic<int64_t> m_clip{0};
     std::atomic<int64_t> m_format{0};
