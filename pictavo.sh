@@ -34,6 +34,9 @@ setup() {
 
 JOBS=$(nproc 2>/dev/null || echo 2)
 export CCACHE_BASEDIR="$ROOT"
+# Checkouts in other folders (worktrees) share cached objects: debug info then names the folder of
+# the checkout that compiled first, which only matters to a debugger.
+export CCACHE_NOHASHDIR="${CCACHE_NOHASHDIR:-1}"
 export CCACHE_DIR="${CCACHE_DIR:-$HOME/.cache/pictavo-ccache}"
 
 configure_and_build() { # dir, extra cmake args...

@@ -155,6 +155,61 @@ protected:
     ~IPictavoCtrl() = default;
 };
 
+// The views (storyboard, timeline, preview window). Each is made by its create export, owns its
+// window (ITavoUIWnd::Create) and is ended by Release, which destroys the window first. A view
+// registers itself with the control given to SetPictavoCtrl and follows its notifications; it never
+// owns the control. Everything runs on the user-interface thread.
+class IPtStoryboardCtrl : public ITavoUIWnd {
+public:
+    // 6. Destroys the view object (after the window, if any). S_OK.
+    virtual HRESULT Release() = 0;
+    // 7. E_POINTER for null; unregisters from the previous control and registers with this one
+    //    (shows its project); S_OK, or E_FAIL when the registration is refused.
+    virtual HRESULT SetPictavoCtrl(IPictavoCtrl* ctrl) = 0;
+    // 8. Unregisters, forgets the control and shows nothing. S_OK.
+    virtual HRESULT DetachPictavoCtrl() = 0;
+
+protected:
+    ~IPtStoryboardCtrl() = default;
+};
+
+class IPtTimelineCtrl : public ITavoUIWnd {
+public:
+    // 6.-8. As IPtStoryboardCtrl.
+    virtual HRESULT Release() = 0;
+    virtual HRESULT SetPictavoCtrl(IPictavoCtrl* ctrl) = 0;
+    virtual HRESULT DetachPictavoCtrl() = 0;
+    // 9. Milliseconds per major tick become the configured value times factor (kept within the
+    //    limits that keep the scale readable); the lines are laid out again. S_OK.
+    virtual HRESULT SetZoom(double factor) = 0;
+
+protected:
+    ~IPtTimelineCtrl() = default;
+};
+
+class IPtPreviewCtrl : public ITavoUIWnd {
+public:
+    // 6.-8. As IPtStoryboardCtrl; DetachPictavoCtrl also closes a running engine.
+    virtual HRESULT Release() = 0;
+    virtual HRESULT SetPictavoCtrl(IPictavoCtrl* ctrl) = 0;
+    virtual HRESULT DetachPictavoCtrl() = 0;
+    // 9. Plays the selected transition with another effect: transitionId is the effect's class id
+    //    text, params its parameters (copied). E_POINTER for null, E_FAIL unless a transition is
+    //    selected, else S_OK.
+    virtual HRESULT PreviewTransition(const char16_t* transitionId, ITavoDataParams* params) = 0;
+    // 10. 0 for 4:3, 1 for 16:9: the picture area and the preview's frame size follow. S_OK.
+    virtual HRESULT SetAspectRatio(int32_t mode) = 0;
+    // 11. The aspect mode.
+    virtual int32_t GetAspectRatio() = 0;
+    // 12. Plays the whole project from the control's start position.
+    virtual HRESULT StartPlayback() = 0;
+    // 13. Stops playback (E_FAIL without a control, S_FALSE when nothing plays).
+    virtual HRESULT StopPlayback() = 0;
+
+protected:
+    ~IPtPreviewCtrl() = default;
+};
+
 // Library start-up and shut-down. S_OK; a second Init while started does nothing.
 PT_EXTERN_C HRESULT InitTavoUILib();
 PT_EXTERN_C HRESULT UninitTavoUILib();
@@ -171,8 +226,13 @@ PT_EXTERN_C HRESULT UpdateTavoUILanguage(const char16_t* configFile, const char1
 // Unloads the property schemas; the configuration stays. S_OK.
 PT_EXTERN_C HRESULT UnloadTavoUIConfig();
 // The project control. E_POINTER for a null out pointer, E_OUTOFMEMORY; the caller owns the object
-// and ends it with Release. (The create exports of the three views come with the views.)
+// and ends it with Release.
 PT_EXTERN_C HRESULT CreateTavoUIPictavoCtrl(IPictavoCtrl** ctrl);
+// The views. E_POINTER for a null out pointer, E_OUTOFMEMORY; the caller owns the view and ends it
+// with Release. The window is made afterwards with ITavoUIWnd::Create.
+PT_EXTERN_C HRESULT CreateTavoUIStoryboardWndCtrl(IPtStoryboardCtrl** view);
+PT_EXTERN_C HRESULT CreateTavoUITimelineWndCtrl(IPtTimelineCtrl** view);
+PT_EXTERN_C HRESULT CreateTavoUIPreviewWndCtrl(IPtPreviewCtrl** view);
 
 // Time text: "hh:mm:ss[.mmm]", or "mm:ss[.mmm]" when dropZeroHours is set and the hours are 0.
 // text must hold 256 units. E_POINTER for null text, else S_OK.
