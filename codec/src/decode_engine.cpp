@@ -91,10 +91,24 @@ AVPixelFormat plainFormat(AVPixelFormat f, bool& fullRange) {
     }
 }
 
+// The size a picture of w × h stored pixels is shown at, with pixels of the given shape: the
+// dimension that grows is stretched, so no detail is lost. Unknown or absurd shapes count as square.
+void displaySize(AVRational sar, int& w, int& h) {
+    if (sar.num <= 0 || sar.den <= 0 || sar.num == sar.den)
+        return;
+    const double ratio = av_q2d(sar);
+    if (ratio < 0.2 || ratio > 5.0)
+        return;
+    if (ratio > 1.0)
+        w = static_cast<int>(std::min<double>(kMaxSide, std::lround(w * ratio)));
+    else
+        h = static_cast<int>(std::min<double>(kMaxSide, std::lround(h / ratio)));
+}
+
 } // namespace
 
 CFFDecodeEngine::CFFDecodeEngine()
-    : m_pkt(makePacket()), m_cur(makeFrame()), m_next(makeFrame()) {}
+    : m_pkt(makePacket()), m_cur(makeFrame()), m_next(makeFrame()), m_raw(makeFrame()) {}
 
 CFFDecodeEngine::~CFFDecodeEngine() { Close(); }
 
@@ -302,8 +316,10 @@ int CFFDecodeEngine::GetStreamInfo(FFStreamInfo* info) {
         info->frameRateDen = rate.den;
         const int rot = rotationOf(index);
         const bool turned = rot == 90 || rot == 270;
-        info->width = turned ? par->height : par->width;
-        info->height = turned ? par->width : par->height;
+        int w = par->width, h = par->height;
+        displaySize(av_guess_sample_aspect_ratio(m_fmt.get(), const_cast<AVStream*>(st), nullptr), w, h);
+        info->width = turned ? h : w;
+        info->height = turned ? w : h;
     } else if (type == kFFMediaAudio) {
         info->audioValue = par->ch_layout.nb_channels;
         info->sampleRate = par->sample_rate;
@@ -418,6 +434,9 @@ void CFFDecodeEngine::StopDecode() {
     m_fifo.reset();
     m_out.reset();
     m_turn.reset();
+    m_deint.Reset();
+    m_deintMode = Deint::Undecided;
+    av_frame_unref(m_raw.get());
     m_outSize = 0;
     if (m_cur)
         av_frame_unref(m_cur.get());
@@ -447,6 +466,8 @@ int CFFDecodeEngine::seekFile(int64_t target) {
     }
     avcodec_flush_buffers(m_dec.get());
     m_dec->skip_frame = AVDISCARD_DEFAULT;
+    m_deint.Reset();
+    av_frame_unref(m_raw.get());
     m_catchUp = m_req.mediaType == kFFMediaVideo ? target : AV_NOPTS_VALUE;
     m_flushSent = false;
     m_eof = false;
@@ -569,6 +590,52 @@ int CFFDecodeEngine::decodeNext(AVFrame* out) {
     }
 }
 
+// The next picture of the stream, made whole when the stream is interlaced. Results as decodeNext.
+int CFFDecodeEngine::decodePicture(AVFrame* out) {
+    const AVCodecParameters* par = m_fmt->streams[m_stream]->codecpar;
+    for (;;) {
+        if (m_deintMode == Deint::Off)
+            return decodeNext(out);
+        if (m_deintMode == Deint::On) {
+            const int r = m_deint.Pull(out);
+            if (r == 1)
+                return 1;
+            if (r == AVERROR_EOF)
+                return 0;
+            if (r < 0) {
+                logLine("\"%s\": deinterlacing failed (%s); showing the pictures as they are", m_path.c_str(),
+                        errText(r).c_str());
+                m_deintMode = Deint::Off;
+                m_deint.Reset();
+                continue;
+            }
+        }
+        const int r = decodeNext(m_raw.get());
+        if (r < 0)
+            return r;
+        if (m_deintMode == Deint::Undecided) {
+            m_deintMode = r > 0 && CDeinterlacer::Wanted(par, m_raw.get()) ? Deint::On : Deint::Off;
+            if (m_deintMode == Deint::Off) {
+                if (r > 0)
+                    av_frame_move_ref(out, m_raw.get());
+                return r;
+            }
+        }
+        if (const int p = m_deint.Push(r > 0 ? m_raw.get() : nullptr, par, m_tb); p < 0) {
+            logLine("\"%s\": cannot deinterlace (%s); showing the pictures as they are", m_path.c_str(),
+                    errText(p).c_str());
+            m_deintMode = Deint::Off;
+            m_deint.Reset();
+            if (r == 0)
+                return 0;
+            if (m_raw->buf[0]) { // the frame was not taken
+                av_frame_move_ref(out, m_raw.get());
+                return 1;
+            }
+        }
+    }
+}
+
 int CFFDecodeEngine::ReadFrame(void** data, int64_t* time, int* flag) {
     if (!data)
         return -1;
@@ -593,7 +660,7 @@ int CFFDecodeEngine::readVideo(void** data, int64_t* time) {
     const int64_t slack = av_rescale_q(1, AVRational{1, 2000}, m_tb);
     for (;;) {
         if (!m_haveNext && !m_eof) {
-            const int r = decodeNext(m_next.get());
+            const int r = decodePicture(m_next.get());
             if (r < 0)
                 return r;
             if (r == 0) {

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "codec/ff_engine.h"
+#include "deinterlacer.h"
 #include "ff_util.h"
 
 namespace ffe {
@@ -38,6 +39,7 @@ private:
     int64_t streamStart(int index) const;
 
     int decodeNext(AVFrame* out);
+    int decodePicture(AVFrame* out);
     int seekFile(int64_t target);
     int readVideo(void** data, int64_t* time);
     int deliverVideo(void** data);
@@ -78,6 +80,10 @@ private:
     bool m_curDelivered = false;  // m_out holds m_cur converted
     int64_t m_expectPts = AV_NOPTS_VALUE; // for frames without a time stamp
     SwsPtr m_sws;
+    // Interlaced pictures are made whole; decided on the first picture of a decode run.
+    enum class Deint { Undecided, Off, On } m_deintMode = Deint::Undecided;
+    CDeinterlacer m_deint;
+    FramePtr m_raw;
     BufferPtr m_out, m_turn;
     size_t m_outSize = 0;
 

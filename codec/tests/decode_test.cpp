@@ -330,6 +330,14 @@ TEST_F(DecodeTest, AwkwardVideosDecodeCompletely) {
                                           fixtures::numberBars(320), "-c:v", "mpeg2video", "-flags",
                                           "+ilme+ildct", "-top", "1", "-q:v", "2"}),
          320, 240, 10},
+        // Pixels that are not square: the picture is delivered at the size it is shown at.
+        {fixtures::make("wide-pixels.mp4", {"-f", "lavfi", "-i", "color=black:s=320x240:r=25:d=0.2", "-vf",
+                                            fixtures::numberBars(320) + ",setsar=2", "-c:v", "libx264", "-preset",
+                                            "ultrafast", "-qp", "0"}),
+         640, 240, 5},
+        {fixtures::make("tall-pixels.mkv", {"-f", "lavfi", "-i", "color=black:s=320x240:r=25:d=0.2", "-vf",
+                                            fixtures::numberBars(320) + ",setsar=1/2", "-c:v", "ffv1"}),
+         320, 480, 5},
     };
     for (const auto& c : cases) {
         auto d = open(c.file);
@@ -344,6 +352,55 @@ TEST_F(DecodeTest, AwkwardVideosDecodeCompletely) {
             EXPECT_EQ(n, frames) << c.file;
         EXPECT_EQ(frames, c.frames) << c.file;
     }
+}
+
+// How much a top-down BGRA picture looks combed: the mean difference between neighbouring rows
+// (of different fields) over the mean difference between rows two apart (of the same field).
+double combing(const unsigned char* frame, int w, int h) {
+    double near = 0, far = 0;
+    for (int y = 0; y + 2 < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const auto at = [&](int yy) { return int(frame[(static_cast<size_t>(yy) * w + x) * 4 + 1]); };
+            near += std::abs(at(y) - at(y + 1));
+            far += std::abs(at(y) - at(y + 2));
+        }
+    return near / std::max(far, 1.0);
+}
+
+TEST_F(DecodeTest, InterlacedPicturesAreMadeWhole) {
+    // Fields taken 1/50 s apart from a fast-moving picture: woven together they comb badly.
+    const std::string file = fixtures::make(
+        "moving-interlaced.ts", {"-f", "lavfi", "-i", "color=black:s=320x240:r=50:d=0.6", "-vf",
+                                 "geq=lum='if(lt(mod(X-N*8\\,320)\\,40)\\,235\\,16)':cb=128:cr=128,"
+                                 "tinterlace=mode=interleave_top,setfield=tff",
+                                 "-c:v",
+                                 "mpeg2video", "-flags", "+ilme+ildct", "-top", "1", "-q:v", "2"});
+    auto d = open(file);
+    ASSERT_TRUE(d);
+    const FFStreamInfo v = describe(d.get(), kFFMediaVideo);
+    ASSERT_EQ(v.width, 320);
+    ASSERT_EQ(v.height, 240);
+    // The same file as FFmpeg decodes it without deinterlacing: the fixture really is combed.
+    const std::string woven = fixtures::capture({"ffmpeg", "-nostdin", "-v", "error", "-i", file, "-frames:v", "5",
+                                                 "-pix_fmt", "bgra", "-f", "rawvideo", "-"});
+    ASSERT_GE(woven.size(), size_t(320 * 240 * 4 * 5));
+    const double before = combing(reinterpret_cast<const unsigned char*>(woven.data()) + 320 * 240 * 4 * 4, 320, 240);
+    EXPECT_GT(before, 1.3);
+
+    FFDecodeParams p = videoRequest(v.streamIndex, 320, 240, true);
+    ASSERT_EQ(d->StartDecode(&p), 0);
+    int frames = 0;
+    double worst = 0;
+    for (void* data = nullptr; d->ReadFrame(&data, nullptr, nullptr) > 0; ++frames)
+        if (frames >= 2)
+            worst = std::max(worst, combing(static_cast<unsigned char*>(data), 320, 240));
+    EXPECT_EQ(frames, 15) << "one whole frame for every interlaced one";
+    EXPECT_LT(worst, 1.05);
+    // After a seek the pictures are still made whole.
+    ASSERT_EQ(d->Seek(300'000), 0);
+    void* data = nullptr;
+    ASSERT_GT(d->ReadFrame(&data, nullptr, nullptr), 0);
+    EXPECT_LT(combing(static_cast<unsigned char*>(data), 320, 240), 1.05);
 }
 
 TEST_F(DecodeTest, StillPicturesDecodeAsOneFrame) {
