@@ -471,6 +471,36 @@ TEST_F(RenderCliTest, TheMovieIsWhatTheCommandLineAndTheProjectAskFor) {
               std::vector<std::string>{});
 }
 
+// Camera footage: interlaced pictures come out of the movie whole, not combed.
+TEST_F(RenderCliTest, InterlacedCameraFootageComesOutWhole) {
+    const fs::path d = scratch("camera");
+    fs::create_directories(d / "clips");
+    // A white bar moving 8 pixels a field: fields woven together comb at its edges.
+    ffmpeg({"-f", "lavfi", "-i", "color=black:s=320x240:r=50:d=3", "-vf",
+            "geq=lum='if(lt(mod(X-N*8\\,320)\\,40)\\,235\\,16)':cb=128:cr=128,"
+            "tinterlace=mode=interleave_top,setfield=tff",
+            "-c:v", "mpeg2video", "-flags", "+ilme+ildct", "-top", "1", "-q:v", "2", (d / "clips" / "camera.mts").string()});
+    const fs::path out = d / "camera.mp4";
+    const Outcome r = render({"--slideshow", (d / "clips").string(), "--size", "320x240", "-o", out.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    // Mean difference of neighbouring rows (of different fields) over that of rows two apart.
+    const auto combing = [](const fs::path& file) {
+        const Outcome frame = run({"ffmpeg", "-v", "error", "-ss", "1", "-i", file.string(), "-frames:v", "1",
+                                   "-pix_fmt", "gray", "-f", "rawvideo", "-"});
+        EXPECT_EQ(frame.out.size(), 320u * 240u) << frame.err;
+        double nearRows = 0, farRows = 0;
+        const auto at = [&](int x, int y) { return int(static_cast<unsigned char>(frame.out[y * 320 + x])); };
+        for (int y = 0; y + 2 < 240 && frame.out.size() == 320u * 240u; ++y)
+            for (int x = 0; x < 320; ++x) {
+                nearRows += std::abs(at(x, y) - at(x, y + 1));
+                farRows += std::abs(at(x, y) - at(x, y + 2));
+            }
+        return nearRows / std::max(farRows, 1.0);
+    };
+    EXPECT_GT(combing(d / "clips" / "camera.mts"), 2.0) << "the footage itself is combed";
+    EXPECT_LT(combing(out), 1.3);
+}
+
 // Never trust a file another user can write: a registry in a folder anybody can write is not read,
 // a missing or unwritable home does not stop an export, the engine's log lives in the user's cache
 // folder and never receives what was meant for a closed terminal, and names reach the terminal
