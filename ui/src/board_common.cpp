@@ -1,0 +1,176 @@
+#include "board_common.h"
+
+#include "drag_payload.h"
+#include "pictavo_ctrl.h"
+#include "ui_util.h"
+
+#include <QDrag>
+#include <QFileInfo>
+#include <QImageReader>
+#include <QMimeData>
+#include <QTimer>
+
+namespace tavoui {
+
+int64_t BagInt64(IPtDataPropertyBag* bag, pt::settings::Key key, int64_t fallback) {
+    int64_t value = 0;
+    return bag && SUCCEEDED(bag->GetInt64(pt::settings::path(key), &value)) ? value : fallback;
+}
+
+uint32_t BagULong(IPtDataPropertyBag* bag, pt::settings::Key key, uint32_t fallback) {
+    uint32_t value = 0;
+    return bag && SUCCEEDED(bag->GetULong(pt::settings::path(key), &value)) ? value : fallback;
+}
+
+QString BagText(IPtDataPropertyBag* bag, pt::settings::Key key) {
+    const char16_t* text = nullptr;
+    if (!bag || FAILED(bag->GetString(pt::settings::path(key), &text)) || !text)
+        return {};
+    return QString::fromUtf16(text);
+}
+
+QString DisplayName(const QString& path) {
+    return QFileInfo(path).fileName();
+}
+
+// ---- pictures ----
+
+namespace {
+QString keyOf(const QString& path, const QSize& size) {
+    return path + u'|' + QString::number(size.width()) + u'x' + QString::number(size.height());
+}
+} // namespace
+
+CPtPictureCache& CPtPictureCache::Instance() {
+    static CPtPictureCache cache;
+    return cache;
+}
+
+const QPixmap* CPtPictureCache::Find(const QString& path, const QSize& size) {
+    if (path.isEmpty() || size.isEmpty())
+        return nullptr;
+    const QString key = keyOf(path, size);
+    const auto it = m_entries.constFind(key);
+    if (it != m_entries.constEnd())
+        return it->missing ? nullptr : &it->pixmap;
+    m_pending.insert(key);
+    if (!m_scheduled) {
+        m_scheduled = true;
+        QTimer::singleShot(0, [this] { loadPending(); });
+    }
+    return nullptr;
+}
+
+const QPixmap* CPtPictureCache::Load(const QString& path, const QSize& size) {
+    if (path.isEmpty() || size.isEmpty())
+        return nullptr;
+    const QString key = keyOf(path, size);
+    auto it = m_entries.find(key);
+    if (it == m_entries.end()) {
+        Entry entry;
+        QImageReader reader(path);
+        reader.setAutoTransform(true);
+        const QSize source = reader.size();
+        if (source.isValid())
+            reader.setScaledSize(source.scaled(size, Qt::KeepAspectRatio));
+        const QImage image = reader.read();
+        entry.missing = image.isNull();
+        if (!entry.missing)
+            entry.pixmap = QPixmap::fromImage(image);
+        it = m_entries.insert(key, entry);
+        m_pending.remove(key);
+    }
+    return it->missing ? nullptr : &it->pixmap;
+}
+
+void CPtPictureCache::loadPending() {
+    m_scheduled = false;
+    const QSet<QString> pending = std::exchange(m_pending, {});
+    for (const QString& key : pending) {
+        const qsizetype bar = key.lastIndexOf(u'|');
+        const QStringList wh = key.mid(bar + 1).split(u'x');
+        Load(key.left(bar), QSize(wh.value(0).toInt(), wh.value(1).toInt()));
+    }
+    if (pending.isEmpty())
+        return;
+    const auto subscribers = m_subscribers; // a callback may unsubscribe
+    for (const auto& repaint : subscribers)
+        repaint();
+}
+
+void CPtPictureCache::Subscribe(const void* owner, std::function<void()> repaint) {
+    m_subscribers.insert(owner, std::move(repaint));
+}
+
+void CPtPictureCache::Unsubscribe(const void* owner) {
+    m_subscribers.remove(owner);
+}
+
+void CPtPictureCache::Forget(const QString& path) {
+    const QString prefix = path + u'|';
+    for (auto it = m_entries.begin(); it != m_entries.end();)
+        it = it.key().startsWith(prefix) ? m_entries.erase(it) : std::next(it);
+}
+
+// ---- files ----
+
+int AddFilesInOrder(IPictavoCtrl* ctrl, int32_t track, int32_t index, const QStringList& files, bool audio,
+                    QWidget* parent) {
+    if (!ctrl || files.isEmpty())
+        return 0;
+    if (auto* ours = dynamic_cast<CPictavoCtrl*>(ctrl))
+        return ours
+            ->AddFiles(track, index, files,
+                       audio ? CPictavoCtrl::FileRole::Audio : CPictavoCtrl::FileRole::Visual, true, parent)
+            .added;
+    int added = 0;
+    for (const QString& file : files) {
+        const std::u16string path = file.toStdU16String();
+        const int32_t at = index < 0 ? -1 : index + added;
+        const HRESULT hr = audio ? ctrl->AddAudioFile(track, at, path.c_str(), 1)
+                                 : ctrl->AddVisualFile(track, at, path.c_str(), 1);
+        if (hr == S_OK)
+            ++added;
+    }
+    return added;
+}
+
+void SplitByKind(const QStringList& files, QStringList* visual, QStringList* audio) {
+    for (const QString& file : files) {
+        const int32_t kind = MediaKindOf(file);
+        if (kind == TavoFilePicture || kind == TavoFileVideo)
+            visual->append(file);
+        else if (kind == TavoFileAudio)
+            audio->append(file);
+    }
+}
+
+namespace {
+DragRunner& runner() {
+    static DragRunner r;
+    return r;
+}
+} // namespace
+
+void SetDragRunner(DragRunner r) {
+    runner() = std::move(r);
+}
+
+Qt::DropAction RunDrag(QDrag* drag, Qt::DropActions allowed, Qt::DropAction preferred) {
+    if (runner())
+        return runner()(drag, allowed, preferred);
+    return drag->exec(allowed, preferred);
+}
+
+QStringList MaterialFiles(const QMimeData* mime, const char* format) {
+    QStringList files;
+    const QString type = DragMimeType(format);
+    if (!mime || !mime->hasFormat(type))
+        return files;
+    if (const auto items = DecodeMaterialPayload(mime->data(type)))
+        for (const MaterialItem& item : *items)
+            files << item.file;
+    return files;
+}
+
+} // namespace tavoui

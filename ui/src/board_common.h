@@ -1,0 +1,81 @@
+// Pieces the storyboard and the timeline share: typed reads of clip settings by key, the poster and
+// icon cache, adding dropped files through the project control, and the runner of drags.
+//
+// Threads: the user-interface thread only.
+#pragma once
+
+#include "settings/keys.h"
+#include "ui/tavo_ui.h"
+
+#include <QHash>
+#include <QPixmap>
+#include <QSet>
+#include <QString>
+#include <QStringList>
+#include <Qt>
+#include <functional>
+
+class QDrag;
+class QMimeData;
+class QWidget;
+
+namespace tavoui {
+
+// One value of a bag by key; fallback when the bag cannot answer.
+int64_t BagInt64(IPtDataPropertyBag* bag, pt::settings::Key key, int64_t fallback = 0);
+uint32_t BagULong(IPtDataPropertyBag* bag, pt::settings::Key key, uint32_t fallback = 0);
+QString BagText(IPtDataPropertyBag* bag, pt::settings::Key key);
+// A file path shown to a person: its file name.
+QString DisplayName(const QString& path);
+
+// Decoded pictures (posters, transition icons) by path and size, shared by the views. Paint code asks
+// with Find, which never touches the disk: a picture not yet decoded is queued, loaded in a batch on
+// the next turn of the event loop, and the owners' repaint callbacks run once the batch is done. A
+// path that names no readable picture is remembered as missing.
+class CPtPictureCache {
+public:
+    static CPtPictureCache& Instance();
+    // The picture at size, or null when it is not (yet) decoded or missing.
+    const QPixmap* Find(const QString& path, const QSize& size);
+    // Decodes at once (snapshots and tests that want complete pictures in the first paint).
+    const QPixmap* Load(const QString& path, const QSize& size);
+    // Called after a batch was decoded; the owner removes itself with Unsubscribe before it goes away.
+    void Subscribe(const void* owner, std::function<void()> repaint);
+    void Unsubscribe(const void* owner);
+    // Forgets a path (its file changed).
+    void Forget(const QString& path);
+
+private:
+    CPtPictureCache() = default;
+    void loadPending();
+
+    struct Entry {
+        QPixmap pixmap;
+        bool missing = false;
+    };
+    QHash<QString, Entry> m_entries; // key: path + '|' + width + 'x' + height
+    QSet<QString> m_pending;
+    bool m_scheduled = false;
+    QHash<const void*, std::function<void()>> m_subscribers;
+};
+
+// Adds files at (track, index) keeping their order (the k-th file lands at index + k; a negative
+// index appends them in order): through the project control's batch with progress when it is ours,
+// else one by one. audio selects the audio group. Returns the number added.
+int AddFilesInOrder(IPictavoCtrl* ctrl, int32_t track, int32_t index, const QStringList& files, bool audio,
+                    QWidget* parent);
+
+// The files of a drop split by their kind: pictures and videos, and audio; others are left out.
+void SplitByKind(const QStringList& files, QStringList* visual, QStringList* audio);
+
+// Runs a drag and returns the action it ended with. The default is QDrag::exec; tests replace it to
+// deliver the drop themselves (a platform drag loop needs a display).
+using DragRunner =
+    std::function<Qt::DropAction(QDrag* drag, Qt::DropActions allowed, Qt::DropAction preferred)>;
+void SetDragRunner(DragRunner runner);
+Qt::DropAction RunDrag(QDrag* drag, Qt::DropActions allowed, Qt::DropAction preferred);
+
+// The material items of a "PtMVideo" or "PtMAudio" drag as file paths (empty when absent or refused).
+QStringList MaterialFiles(const QMimeData* mime, const char* format);
+
+} // namespace tavoui
