@@ -8,6 +8,8 @@
 #include <QFileInfo>
 #include <QImageReader>
 #include <QMimeData>
+#include <QPalette>
+#include <QWidget>
 #include <QTimer>
 
 namespace tavoui {
@@ -160,6 +162,30 @@ Qt::DropAction RunDrag(QDrag* drag, Qt::DropActions allowed, Qt::DropAction pref
     if (runner())
         return runner()(drag, allowed, preferred);
     return drag->exec(allowed, preferred);
+}
+
+void ApplySkinPalette(QWidget* widget) {
+    QPalette palette = widget->palette();
+    const QColor window(0x25, 0x2A, 0x32), base(0x1D, 0x21, 0x28), text(0xC8, 0xCE, 0xD8);
+    for (const auto group : {QPalette::Active, QPalette::Inactive}) {
+        palette.setColor(group, QPalette::Window, window);
+        palette.setColor(group, QPalette::Base, base);
+        palette.setColor(group, QPalette::AlternateBase, window);
+        palette.setColor(group, QPalette::Button, window);
+        palette.setColor(group, QPalette::Text, text);
+        palette.setColor(group, QPalette::WindowText, text);
+        palette.setColor(group, QPalette::ButtonText, text);
+        palette.setColor(group, QPalette::Highlight, QColor(0x3D, 0x7E, 0xE8));
+        palette.setColor(group, QPalette::HighlightedText, Qt::white);
+    }
+    palette.setColor(QPalette::Disabled, QPalette::Text, text.darker(160));
+    palette.setColor(QPalette::Disabled, QPalette::WindowText, text.darker(160));
+    widget->setPalette(palette);
+    widget->setAutoFillBackground(true);
+}
+
+QColor SkinTextColor() {
+    return QColor(0xC8, 0xCE, 0xD8);
 }
 
 QStringList MaterialFiles(const QMimeData* mime, const char* format) {

@@ -7,6 +7,7 @@
 #include "settings/keys.h"
 #include "ui/tavo_ui.h"
 
+#include <QColor>
 #include <QHash>
 #include <QPixmap>
 #include <QSet>
@@ -74,6 +75,11 @@ using DragRunner =
     std::function<Qt::DropAction(QDrag* drag, Qt::DropActions allowed, Qt::DropAction preferred)>;
 void SetDragRunner(DragRunner runner);
 Qt::DropAction RunDrag(QDrag* drag, Qt::DropActions allowed, Qt::DropAction preferred);
+
+// Gives a child widget of a view (list, scroll bar, edit) the colours of the dark skin.
+void ApplySkinPalette(QWidget* widget);
+// The colour of texts drawn on the skin's surfaces (durations, labels).
+QColor SkinTextColor();
 
 // The material items of a "PtMVideo" or "PtMAudio" drag as file paths (empty when absent or refused).
 QStringList MaterialFiles(const QMimeData* mime, const char* format);

@@ -228,6 +228,9 @@ CPtSBAudioListCtrl::CPtSBAudioListCtrl(CPtStoryboardWnd& wnd, QWidget* parent)
     setDropIndicatorShown(false);
     setDragDropMode(QAbstractItemView::DragDrop);
     header()->setStretchLastSection(false);
+    setTextElideMode(Qt::ElideMiddle);
+    ApplySkinPalette(this);
+    ApplySkinPalette(header());
     const int widths[] = {60, 60, 240, 80};
     for (int c = 0; c < 4; ++c)
         setColumnWidth(c, widths[c]);
@@ -611,6 +614,7 @@ void CPtStoryboardWnd::OnCreate() {
     m_audio.SetHeadings();
     m_scroll = new QScrollBar(Qt::Horizontal, w);
     m_scroll->setProperty("controlId", kScrollId);
+    ApplySkinPalette(m_scroll);
     m_scroll->hide();
     QObject::connect(m_scroll, &QScrollBar::valueChanged, w, [this](int v) { scrollTo(v); });
     m_audio.Rebuild(project());
@@ -750,7 +754,7 @@ void CPtStoryboardWnd::OnPaint(QPainter& p, const QRect&) {
             p.drawText(poster.adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWrapAnywhere,
                        p.fontMetrics().elidedText(name, Qt::ElideMiddle, poster.width() * 2 - 12));
         }
-        p.setPen(QColor(Qt::black));
+        p.setPen(SkinTextColor());
         p.drawText(clipDurationRect(i), Qt::AlignCenter, clipDurationText(i));
 
         // The transition after the last clip is never shown.
@@ -769,7 +773,7 @@ void CPtStoryboardWnd::OnPaint(QPainter& p, const QRect&) {
             if (const QPixmap* pixmap = cache.Find(QString::fromUtf16(icon), picture.size()))
                 p.drawPixmap(picture, *pixmap);
         }
-        p.setPen(QColor(Qt::black));
+        p.setPen(SkinTextColor());
         p.drawText(ToQRect(c.videoTrans.renderEdit).translated(tcell.topLeft()), Qt::AlignCenter,
                    transDurationText(i));
     }

@@ -562,6 +562,7 @@ void CPtTimelineWnd::OnCreate() {
     QWidget* w = WndHandle();
     m_scroll = new QScrollBar(Qt::Horizontal, w); // a child of the window
     m_scroll->setProperty("controlId", kScrollId);
+    ApplySkinPalette(m_scroll);
     m_scroll->hide();
     QObject::connect(m_scroll, &QScrollBar::valueChanged, w, [this](int v) { scrollTo(v); });
     layout();
