@@ -2,6 +2,7 @@
 
 #include "drag_payload.h"
 #include "pictavo_ctrl.h"
+#include "transition_catalog.h"
 #include "ui_util.h"
 
 #include <QDrag>
@@ -9,8 +10,8 @@
 #include <QImageReader>
 #include <QMimeData>
 #include <QPalette>
-#include <QWidget>
 #include <QTimer>
+#include <QWidget>
 
 namespace tavoui {
 
@@ -29,6 +30,13 @@ QString BagText(IPtDataPropertyBag* bag, pt::settings::Key key) {
     if (!bag || FAILED(bag->GetString(pt::settings::path(key), &text)) || !text)
         return {};
     return QString::fromUtf16(text);
+}
+
+QString TransitionName(ITavoVideoTrans* transition) {
+    int32_t result = S_OK;
+    const int entry = transition ? CatalogIndexOf(transition, &result) : -1;
+    return entry >= 0 ? QString::fromLatin1(TransitionCatalog()[size_t(entry)].name)
+                      : QStringLiteral("Transition");
 }
 
 QString DisplayName(const QString& path) {

@@ -26,6 +26,8 @@ namespace tavoui {
 int64_t BagInt64(IPtDataPropertyBag* bag, pt::settings::Key key, int64_t fallback = 0);
 uint32_t BagULong(IPtDataPropertyBag* bag, pt::settings::Key key, uint32_t fallback = 0);
 QString BagText(IPtDataPropertyBag* bag, pt::settings::Key key);
+// The catalogue name of a transition's effect ("Transition" for an effect outside the catalogue).
+QString TransitionName(ITavoVideoTrans* transition);
 // A file path shown to a person: its file name.
 QString DisplayName(const QString& path);
 

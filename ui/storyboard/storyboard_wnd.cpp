@@ -2,7 +2,6 @@
 
 #include "board_common.h"
 #include "drag_payload.h"
-#include "transition_catalog.h"
 #include "ui_config.h"
 #include "ui_util.h"
 #include "widgets.h"
@@ -998,10 +997,7 @@ void CPtStoryboardWnd::updateToolTip(const QPoint& at) {
             tip =
                 QStringLiteral("%1\n%2").arg(DisplayName(BagText(bag, Key::SourceFile)), clipDurationText(i));
         } else if (i + 1 < m_video.clipCount() && transCellRect(i).contains(at) && m_video.transition(i)) {
-            const int entry = CatalogIndexOf(m_video.transition(i), nullptr);
-            const QString name = entry >= 0 ? QString::fromLatin1(TransitionCatalog()[size_t(entry)].name)
-                                            : QStringLiteral("Transition");
-            tip = QStringLiteral("%1\n%2").arg(name, transDurationText(i));
+            tip = QStringLiteral("%1\n%2").arg(TransitionName(m_video.transition(i)), transDurationText(i));
         }
     }
     if (w->toolTip() != tip)

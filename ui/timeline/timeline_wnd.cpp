@@ -2,7 +2,6 @@
 
 #include "board_common.h"
 #include "drag_payload.h"
-#include "transition_catalog.h"
 #include "ui_config.h"
 #include "ui_util.h"
 #include "widgets.h"
@@ -1171,11 +1170,8 @@ void CPtTimelineWnd::OnMouseMove(QMouseEvent* event) {
         const int ti = itemAt(trans, at);
         if (ti >= 0 && ti + 1 < int(clips.items.size())) {
             const CPtTLTrackItem& item = trans.items[size_t(ti)];
-            const int entry = CatalogIndexOf(static_cast<ITavoVideoTrans*>(item.object), nullptr);
-            tip = QStringLiteral("%1\n%2").arg(
-                entry >= 0 ? QString::fromLatin1(TransitionCatalog()[size_t(entry)].name)
-                           : QStringLiteral("Transition"),
-                timeText(item.end - item.start, true, true));
+            tip = QStringLiteral("%1\n%2").arg(TransitionName(static_cast<ITavoVideoTrans*>(item.object)),
+                                               timeText(item.end - item.start, true, true));
         } else if (i >= 0) {
             const CPtTLTrackItem& item = clips.items[size_t(i)];
             tip = QStringLiteral("%1\n%2").arg(

@@ -83,6 +83,13 @@ TEST_F(Storyboard, ShowsClipsSelectsAndDeletes) {
     EXPECT_EQ(view->videoBoard().selectedClip(), 1);
     key(w, Qt::Key_Right); // the last transition is not a stop
     EXPECT_EQ(view->videoBoard().selectedClip(), 1);
+    // Tool tips name the clip's file and the transition's effect, with their durations.
+    mouse(w, QEvent::MouseMove, cellCentre(0), Qt::NoButton);
+    EXPECT_EQ(w->toolTip(), QStringLiteral("red.png\n00:05"));
+    mouse(w, QEvent::MouseMove, view->transCellRect(0).center(), Qt::NoButton);
+    EXPECT_EQ(w->toolTip(),
+              tavoui::TransitionName(view->videoBoard().transition(0)) + QStringLiteral("\n00:02"));
+    EXPECT_NE(tavoui::TransitionName(view->videoBoard().transition(0)), QStringLiteral("Transition"));
 }
 
 TEST_F(Storyboard, DraggingTheFirstClipOntoTheThirdCellMovesItSecond) {

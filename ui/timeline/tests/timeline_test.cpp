@@ -1,6 +1,7 @@
 // The timeline with a real project control and project, driven by mouse, key and drop events and
 // judged through the project model (and the pixels where the look matters).
 #include "timeline_wnd.h"
+#include "transition_catalog.h"
 #include "views_env.h"
 #include "widgets.h"
 
@@ -98,6 +99,41 @@ TEST_F(Timeline, ZoomStaysWithinTheLimitsOfTheScale) {
     EXPECT_EQ(u.pixels, CPtTLScaleUnits::kMinPixels);
     EXPECT_EQ(u.ms, CPtTLScaleUnits::kMinMs);
     EXPECT_EQ(u.interval, 1);
+}
+
+TEST_F(Timeline, CtrlWheelZoomsAroundThePointerTipsNameItemsAndEdgesSnap) {
+    addPictures({QStringLiteral("red"), QStringLiteral("green")});
+    // Tool tips: the transition's effect and duration, the clip's file.
+    const auto& trans = view->videoLine().tracks[1].items.at(0);
+    mouse(w, QEvent::MouseMove, QPoint((view->xOf(trans.start) + view->xOf(trans.end)) / 2, videoY()),
+          Qt::NoButton);
+    int32_t result = S_OK;
+    const int entry = tavoui::CatalogIndexOf(static_cast<ITavoVideoTrans*>(trans.object), &result);
+    ASSERT_GE(entry, 0);
+    EXPECT_TRUE(
+        w->toolTip().startsWith(QString::fromLatin1(tavoui::TransitionCatalog()[size_t(entry)].name) + u'\n'))
+        << w->toolTip().toStdString();
+    mouse(w, QEvent::MouseMove, QPoint(view->xOf(kSecond), videoY()), Qt::NoButton);
+    EXPECT_TRUE(w->toolTip().startsWith(QStringLiteral("red.png"))) << w->toolTip().toStdString();
+
+    // Ctrl + wheel zooms in around the pointer: the time under it stays (within a scroll unit).
+    view->SetWindowPos(nullptr, 0, 0, 600, 260, 0);
+    const int x = view->xOf(4 * kSecond);
+    QWheelEvent wheel(QPointF(x, videoY()), w->mapToGlobal(QPointF(x, videoY())), {}, QPoint(0, 120),
+                      Qt::NoButton, Qt::ControlModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(w, &wheel);
+    EXPECT_EQ(view->units().ms, 500);
+    EXPECT_LE(std::abs(view->xOf(4 * kSecond) - x), view->units().pixels / 2);
+
+    // An edge dragged near the seek position lands on it.
+    EXPECT_EQ(view->SetZoom(1.0), S_OK);
+    ASSERT_EQ(ctrl.AddText(0, -1, u"snapping"), S_OK);
+    IPtDataPropertyBag* bag = textClip(ctrl.project(), 0, 0)->GetPropertyBag();
+    const int64_t start = tavoui::BagInt64(bag, Key::RenderStart);
+    const int64_t end = start + tavoui::BagInt64(bag, Key::RenderDuration);
+    view->SetSeekPosition(end - 2 * kSecond);
+    dragEdge(QPoint(view->xOf(end) - 2, textY(0)), view->xOf(end - 2 * kSecond) + 4);
+    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderDuration), end - 2 * kSecond - start);
 }
 
 TEST_F(Timeline, APressOnTheScaleSelectsWhatLiesThereAndMovesTheThumbOnlyThen) {
