@@ -7,9 +7,11 @@
 
 #include <QDrag>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
 #include <QPalette>
+#include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
@@ -122,6 +124,27 @@ void CPtPictureCache::Forget(const QString& path) {
         it = it.key().startsWith(prefix) ? m_entries.erase(it) : std::next(it);
 }
 
+// ---- scrolling ----
+
+void CPtUnitScroll::settle(int to, int unit) {
+    position = scrolls() ? std::clamp(to, 0, last()) : 0;
+    offset = -position * unit;
+}
+
+void CPtUnitScroll::syncBar(QScrollBar* bar, const QRect* geometry) const {
+    if (!bar)
+        return;
+    const QSignalBlocker block(bar);
+    bar->setRange(0, last());
+    bar->setPageStep(std::max(visible, 1));
+    bar->setSingleStep(1);
+    bar->setValue(position);
+    if (geometry) {
+        bar->setGeometry(*geometry);
+        bar->setVisible(scrolls());
+    }
+}
+
 // ---- files ----
 
 int AddFilesInOrder(IPictavoCtrl* ctrl, int32_t track, int32_t index, const QStringList& files, bool audio,
@@ -194,6 +217,55 @@ void ApplySkinPalette(QWidget* widget) {
 
 QColor SkinTextColor() {
     return QColor(0xC8, 0xCE, 0xD8);
+}
+
+Qt::DropAction DragClip(QWidget* source, ITavoProject* project, const char* format, uint32_t classCode,
+                        void* clip, const QPixmap* pixmap) {
+    const auto payload = MakeClipPayload(project, classCode, clip);
+    if (!payload)
+        return Qt::IgnoreAction;
+    auto* mime = new QMimeData(); // owned by the drag
+    mime->setData(DragMimeType(format), EncodeClipPayload(*payload));
+    QDrag drag(source);
+    drag.setMimeData(mime);
+    if (pixmap)
+        drag.setPixmap(*pixmap);
+    return RunDrag(&drag, Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
+}
+
+namespace {
+template <class Track, class Clip> int32_t levelOf(Clip* clip) {
+    Track* track = nullptr;
+    return SUCCEEDED(clip->GetTrack(&track)) && track ? int32_t(track->GetLevel()) : -1;
+}
+} // namespace
+
+void RemoveClipOf(IPictavoCtrl* ctrl, uint32_t classCode, void* clip) {
+    if (!ctrl || !clip)
+        return;
+    if (classCode == kTavoKindVideoClip) {
+        auto* c = static_cast<ITavoVideoClip*>(clip);
+        if (const int32_t level = levelOf<ITavoVideoTrack>(c); level >= 0)
+            ctrl->RemoveVideoClip(level, c->GetIndex());
+    } else if (classCode == kTavoKindTextClip) {
+        auto* c = static_cast<ITavoTextClip*>(clip);
+        if (const int32_t level = levelOf<ITavoTextTrack>(c); level >= 0)
+            ctrl->RemoveTextClip(level, c->GetIndex());
+    } else if (classCode == kTavoKindAudioClip) {
+        auto* c = static_cast<ITavoAudioClip*>(clip);
+        if (const int32_t level = levelOf<ITavoAudioTrack>(c); level >= 0)
+            ctrl->RemoveAudioClip(level, c->GetIndex());
+    }
+}
+
+bool HasFormat(const QMimeData* mime, const char* format) {
+    return mime && mime->hasFormat(DragMimeType(format));
+}
+
+Qt::DropAction MoveOrCopy(Qt::DropActions actions) {
+    if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) || !(actions & Qt::MoveAction))
+        return (actions & Qt::CopyAction) ? Qt::CopyAction : Qt::IgnoreAction;
+    return Qt::MoveAction;
 }
 
 QStringList MaterialFiles(const QMimeData* mime, const char* format) {

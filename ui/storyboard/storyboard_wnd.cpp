@@ -7,7 +7,6 @@
 #include "widgets.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLineEdit>
@@ -32,16 +31,6 @@ constexpr const char* kPtBAudio = "PtBAudio";
 
 const CPtStoryboardWndCfg& cfg() {
     return TavoUIConfig().storyboard;
-}
-
-bool has(const QMimeData* mime, const char* format) {
-    return mime && mime->hasFormat(DragMimeType(format));
-}
-
-Qt::DropAction moveOrCopy(Qt::DropActions actions) {
-    if ((QApplication::keyboardModifiers() & Qt::ControlModifier) || !(actions & Qt::MoveAction))
-        return (actions & Qt::CopyAction) ? Qt::CopyAction : Qt::IgnoreAction;
-    return Qt::MoveAction;
 }
 
 // The number a duration text starts with, read as "%d" reads it; nullopt when it has none.
@@ -109,12 +98,9 @@ void CPtSBVideoBoard::Clear() {
 
 void CPtSBVideoBoard::Rebuild(ITavoProject* project) {
     Clear();
-    ITavoVideoGroup* group = nullptr;
-    if (!project || FAILED(project->GetVideoGroup(&group)) || !group ||
-        FAILED(group->GetTrackByLevel(0, &m_track)) || !m_track) {
-        m_track = nullptr;
+    m_track = TrackOf<ITavoVideoGroup, ITavoVideoTrack>(project, &ITavoProject::GetVideoGroup, 0);
+    if (!m_track)
         return;
-    }
     const int32_t count = m_track->GetClipCount();
     m_clips.reserve(size_t(std::max(count, 0)));
     m_trans.reserve(size_t(std::max(count, 0)));
@@ -339,12 +325,9 @@ void CPtSBAudioBoard::Clear() {
 
 void CPtSBAudioBoard::Rebuild(ITavoProject* project) {
     Clear();
-    ITavoAudioGroup* group = nullptr;
-    if (!project || FAILED(project->GetAudioGroup(&group)) || !group ||
-        FAILED(group->GetTrackByLevel(0, &m_track)) || !m_track) {
-        m_track = nullptr;
+    m_track = TrackOf<ITavoAudioGroup, ITavoAudioTrack>(project, &ITavoProject::GetAudioGroup, 0);
+    if (!m_track)
         return;
-    }
     for (int32_t i = 0; i < m_track->GetClipCount(); ++i) {
         ITavoAudioClip* clip = nullptr;
         if (FAILED(m_track->GetClipAt(i, &clip)) || !clip)
@@ -469,68 +452,18 @@ uint32_t CPtSBAudioBoard::OnSync(uint32_t classCode, uint32_t event, void* objec
 
 // ---- the window ----
 
-CPtStoryboardWnd::CPtStoryboardWnd() {
-    CPtPictureCache::Instance().Subscribe(this, [this] { repaint(); });
-}
-
-CPtStoryboardWnd::~CPtStoryboardWnd() {
-    CPtPictureCache::Instance().Unsubscribe(this);
-    if (m_ctrl)
-        m_ctrl->RemoveSyncView(this);
-}
-
-HRESULT CPtStoryboardWnd::Release() {
-    if (WndHandle())
-        WndDestroy();
-    delete this; // made by CreateTavoUIStoryboardWndCtrl
-    return S_OK;
-}
-
-HRESULT CPtStoryboardWnd::SetPictavoCtrl(IPictavoCtrl* ctrl) {
-    if (!ctrl)
-        return E_POINTER;
-    if (m_ctrl)
-        m_ctrl->RemoveSyncView(this);
-    m_ctrl = nullptr;
-    if (ctrl->AddSyncView(this) != S_OK) {
-        showProject(nullptr);
-        return E_FAIL;
-    }
-    m_ctrl = ctrl;
-    showProject(project());
-    return S_OK;
-}
-
-HRESULT CPtStoryboardWnd::DetachPictavoCtrl() {
-    if (m_ctrl)
-        m_ctrl->RemoveSyncView(this);
-    m_ctrl = nullptr;
-    showProject(nullptr);
-    return S_OK;
-}
-
-ITavoProject* CPtStoryboardWnd::project() const {
-    ITavoProject* p = nullptr;
-    if (m_ctrl)
-        m_ctrl->GetProject(&p);
-    return p;
-}
-
-void CPtStoryboardWnd::showProject(ITavoProject* p) {
+void CPtStoryboardWnd::ShowProject(ITavoProject* p) {
     cancelEdit();
     m_video.Rebuild(p);
     m_audio.Rebuild(p);
-    m_scrollPos = 0;
-    m_offset = 0;
+    m_hs.position = 0;
+    m_hs.offset = 0;
     apply(kRepaint | kLayout);
 }
 
 HRESULT CPtStoryboardWnd::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uint32_t event, void* object) {
     uint32_t mask = 0;
-    if (event == SyncAdded)
-        m_lastAdded = object;
-    if (event == SyncRemoving && object && object == m_dragSource)
-        m_dragSource = nullptr;
+    noteChange(event, object);
     if (m_editing && object == m_editObject) {
         if (event == SyncDeselected)
             commitEdit(); // the monitor still watches the object: the edit is checked as usual
@@ -541,10 +474,10 @@ HRESULT CPtStoryboardWnd::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uin
     case kTavoKindProject:
         switch (event) {
         case SyncProjectOpened:
-            showProject(project());
+            ShowProject(project());
             return S_OK;
         case SyncProjectClosing:
-            showProject(nullptr);
+            ShowProject(nullptr);
             return S_OK;
         case SyncPlayStarted:
             commitEdit();
@@ -626,34 +559,18 @@ void CPtStoryboardWnd::OnResize(const QSize&) {
 }
 
 void CPtStoryboardWnd::layout() {
-    m_cellCount = m_video.clipCount() + 1; // one empty cell at the end
+    m_hs.count = m_video.clipCount() + 1; // one empty cell at the end
     QWidget* w = WndHandle();
     if (!w)
         return;
     const int width = w->width(), height = w->height();
-    m_visibleCells = width / pitch();
+    m_hs.visible = width / pitch();
+    m_hs.settle(m_hs.position, pitch());
     const int barHeight = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-    const bool scrolls = m_visibleCells < m_cellCount;
-    if (!scrolls) {
-        m_scrollPos = 0;
-        m_offset = 0;
-    } else {
-        // The last position shows the empty cell at the right edge.
-        const int last = std::max(m_cellCount - std::max(m_visibleCells, 1), 0);
-        m_scrollPos = std::clamp(m_scrollPos, 0, last);
-        m_offset = -m_scrollPos * pitch();
-    }
-    if (m_scroll) {
-        const QSignalBlocker block(m_scroll);
-        m_scroll->setRange(0, std::max(m_cellCount - std::max(m_visibleCells, 1), 0));
-        m_scroll->setPageStep(std::max(m_visibleCells, 1));
-        m_scroll->setSingleStep(1);
-        m_scroll->setValue(m_scrollPos);
-        m_scroll->setGeometry(0, height - barHeight, width, barHeight);
-        m_scroll->setVisible(scrolls);
-    }
+    const QRect bar(0, height - barHeight, width, barHeight);
+    m_hs.syncBar(m_scroll, &bar);
     if (m_audio.m_list) {
-        const int bottom = scrolls ? height - barHeight : height;
+        const int bottom = m_hs.scrolls() ? bar.top() : height;
         m_audio.m_list->setGeometry(0, boardHeight(), width, std::max(bottom - boardHeight(), 0));
     }
     repaint();
@@ -661,26 +578,19 @@ void CPtStoryboardWnd::layout() {
 
 void CPtStoryboardWnd::scrollTo(int position) {
     commitEdit();
-    const int last = std::max(m_cellCount - std::max(m_visibleCells, 1), 0);
-    if (m_visibleCells >= m_cellCount)
-        position = 0;
-    m_scrollPos = std::clamp(position, 0, last);
-    m_offset = -m_scrollPos * pitch();
-    if (m_scroll && m_scroll->value() != m_scrollPos) {
-        const QSignalBlocker block(m_scroll);
-        m_scroll->setValue(m_scrollPos);
-    }
+    m_hs.settle(position, pitch());
+    m_hs.syncBar(m_scroll);
     repaint();
 }
 
 void CPtStoryboardWnd::OnHScroll(int code) {
-    scrollTo(m_scrollPos + (code == kLineUp ? -1 : 1));
+    scrollTo(m_hs.position + (code == kLineUp ? -1 : 1));
 }
 
 // ---- geometry ----
 
 QRect CPtStoryboardWnd::clipCellRect(int i) const {
-    return ToQRect(cfg().videoClip.position).translated(i * pitch() + m_offset, 0);
+    return ToQRect(cfg().videoClip.position).translated(i * pitch() + m_hs.offset, 0);
 }
 QRect CPtStoryboardWnd::clipPosterRect(int i) const {
     return ToQRect(cfg().videoClip.poster).translated(clipCellRect(i).topLeft());
@@ -689,7 +599,7 @@ QRect CPtStoryboardWnd::clipDurationRect(int i) const {
     return ToQRect(cfg().videoClip.renderEdit).translated(clipCellRect(i).topLeft());
 }
 QRect CPtStoryboardWnd::transCellRect(int i) const {
-    return ToQRect(cfg().videoTrans.position).translated(i * pitch() + m_offset, 0);
+    return ToQRect(cfg().videoTrans.position).translated(i * pitch() + m_hs.offset, 0);
 }
 QRect CPtStoryboardWnd::transPosterRect(int i) const {
     return ToQRect(cfg().videoTrans.poster).translated(transCellRect(i).topLeft());
@@ -698,7 +608,7 @@ QRect CPtStoryboardWnd::transPosterRect(int i) const {
 int CPtStoryboardWnd::unitAt(const QPoint& at) const {
     if (at.y() < 0 || at.y() >= boardHeight())
         return -1;
-    const int x = at.x() - m_offset;
+    const int x = at.x() - m_hs.offset;
     if (x < 0)
         return -1;
     const int unit = x / pitch();
@@ -722,13 +632,13 @@ void CPtStoryboardWnd::OnPaint(QPainter& p, const QRect&) {
     const auto& c = cfg();
     CPtPictureCache& cache = CPtPictureCache::Instance();
     if (const QPixmap* tile = cache.Load(c.videoboardBackground, c.videoboardSize))
-        p.drawTiledPixmap(board, *tile, QPoint(-m_offset % tile->width(), 0));
+        p.drawTiledPixmap(board, *tile, QPoint(-m_hs.offset % tile->width(), 0));
     else
         p.fillRect(board, QColor(0x25, 0x2A, 0x32));
 
     const int count = m_video.clipCount();
-    const int first = std::max(0, -m_offset / pitch() - 1);
-    const int last = std::min(count - 1, (w->width() - m_offset) / pitch() + 1);
+    const int first = std::max(0, -m_hs.offset / pitch() - 1);
+    const int last = std::min(count - 1, (w->width() - m_hs.offset) / pitch() + 1);
     QFont font(QStringLiteral("Arial"));
     font.setPointSize(9);
     p.setFont(font);
@@ -779,7 +689,7 @@ void CPtStoryboardWnd::OnPaint(QPainter& p, const QRect&) {
     if (m_video.dropMark() != -2) {
         const int index = m_video.dropMark() == -1 ? count : m_video.dropMark();
         const QRect clipRect = ToQRect(c.videoClip.position);
-        p.fillRect(QRect(index * pitch() + m_offset, 0, 3, clipRect.bottom() + 1),
+        p.fillRect(QRect(index * pitch() + m_hs.offset, 0, 3, clipRect.bottom() + 1),
                    QColor::fromRgba(kSelectionBlue));
     }
 }
@@ -947,7 +857,7 @@ void CPtStoryboardWnd::OnKeyPress(QKeyEvent* event) {
     case Qt::Key_End:
         if (m_video.clipCount() > 0)
             m_ctrl->Notify(nullptr, kTavoKindVideoClip, SyncSelected, m_video.clip(m_video.clipCount() - 1));
-        scrollTo(m_cellCount);
+        scrollTo(m_hs.count);
         break;
     default:
         break;
@@ -974,15 +884,15 @@ void CPtStoryboardWnd::selectNeighbour(int step) {
     else if (m_video.transition(i))
         m_ctrl->Notify(nullptr, kTavoKindTransition, SyncSelected, m_video.transition(i));
     // Keep the selected cell in view.
-    if (m_visibleCells > 0 && (i < m_scrollPos || i >= m_scrollPos + m_visibleCells))
-        scrollTo(i < m_scrollPos ? i : i - m_visibleCells + 1);
+    if (m_hs.visible > 0 && (i < m_hs.position || i >= m_hs.position + m_hs.visible))
+        scrollTo(i < m_hs.position ? i : i - m_hs.visible + 1);
 }
 
 void CPtStoryboardWnd::OnWheel(QWheelEvent* event) {
     const QPoint delta = event->angleDelta();
     const int steps = (std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y()) / 120;
     if (steps != 0)
-        scrollTo(m_scrollPos - steps);
+        scrollTo(m_hs.position - steps);
     event->accept();
 }
 
@@ -1011,65 +921,35 @@ void CPtStoryboardWnd::startVideoDrag() {
     if (sel < 0 || !m_ctrl)
         return;
     ITavoVideoClip* clip = m_video.clip(sel);
-    const auto payload = MakeClipPayload(project(), kTavoKindVideoClip, clip);
-    if (!payload)
-        return;
-    auto* mime = new QMimeData(); // owned by the drag
-    mime->setData(DragMimeType(kPtBVideo), EncodeClipPayload(*payload));
-    QDrag drag(WndHandle());
-    drag.setMimeData(mime);
     QString posterPath;
     ClipPosterPath(clip, &posterPath);
-    if (const QPixmap* poster = CPtPictureCache::Instance().Find(posterPath, clipPosterRect(sel).size()))
-        drag.setPixmap(*poster);
-    m_dragSource = clip;
-    m_lastAdded = nullptr;
-    const Qt::DropAction action = RunDrag(&drag, Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    // A move removes the original only when the copy was really made (and the original is still there).
-    if (action == Qt::MoveAction && m_lastAdded && m_dragSource == clip && m_ctrl) {
-        ITavoVideoTrack* track = nullptr;
-        if (SUCCEEDED(clip->GetTrack(&track)) && track)
-            m_ctrl->RemoveVideoClip(static_cast<int32_t>(track->GetLevel()), clip->GetIndex());
-    }
-    m_dragSource = nullptr;
+    dragClip(WndHandle(), kPtBVideo, kTavoKindVideoClip, clip,
+             CPtPictureCache::Instance().Find(posterPath, clipPosterRect(sel).size()));
 }
 
 void CPtStoryboardWnd::startAudioDrag(int row) {
     if (!m_ctrl)
         return;
-    ITavoAudioClip* clip = m_audio.row(row);
-    const auto payload = MakeClipPayload(project(), kTavoKindAudioClip, clip);
-    if (!payload)
-        return;
-    auto* mime = new QMimeData(); // owned by the drag
-    mime->setData(DragMimeType(kPtBAudio), EncodeClipPayload(*payload));
-    QDrag drag(m_audio.list());
-    drag.setMimeData(mime);
-    m_dragSource = clip;
-    m_lastAdded = nullptr;
-    const Qt::DropAction action = RunDrag(&drag, Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    if (action == Qt::MoveAction && m_lastAdded && m_dragSource == clip && m_ctrl)
-        m_ctrl->RemoveAudioClip(0, clip->GetIndex());
-    m_dragSource = nullptr;
+    dragClip(m_audio.list(), kPtBAudio, kTavoKindAudioClip, m_audio.row(row));
 }
 
 Qt::DropAction CPtStoryboardWnd::acceptVideo(const QMimeData* mime, Qt::DropActions actions) const {
     if (!m_ctrl || m_playing)
         return Qt::IgnoreAction;
-    if (has(mime, kPtMVideo) || has(mime, kPtMAudio))
+    if (HasFormat(mime, kPtMVideo) || HasFormat(mime, kPtMAudio))
         return Qt::CopyAction;
-    if (has(mime, kPtBVideo))
-        return moveOrCopy(actions);
+    if (HasFormat(mime, kPtBVideo))
+        return MoveOrCopy(actions);
     return Qt::IgnoreAction;
 }
 
 Qt::DropAction CPtStoryboardWnd::acceptAudio(const QMimeData* mime, Qt::DropActions actions) const {
     if (!m_ctrl || m_playing)
         return Qt::IgnoreAction;
-    if (!CTavoUIWnd::LocalFiles(mime).isEmpty() || has(mime, kPtMVideo) || has(mime, kPtMAudio))
+    if (!CTavoUIWnd::LocalFiles(mime).isEmpty() || HasFormat(mime, kPtMVideo) || HasFormat(mime, kPtMAudio))
         return Qt::CopyAction;
-    if (has(mime, kPtBAudio))
-        return moveOrCopy(actions);
+    if (HasFormat(mime, kPtBAudio))
+        return MoveOrCopy(actions);
     return Qt::IgnoreAction;
 }
 
@@ -1095,12 +975,12 @@ Qt::DropAction CPtStoryboardWnd::OnDropEx(const QMimeData* mime, Qt::DropAction 
     if (!m_ctrl || m_playing)
         return Qt::IgnoreAction;
     const int target = unitAt(at);
-    if (has(mime, kPtMVideo)) {
+    if (HasFormat(mime, kPtMVideo)) {
         const QStringList files = MaterialFiles(mime, kPtMVideo);
         return AddFilesInOrder(m_ctrl, 0, target, files, false, WndHandle()) > 0 ? Qt::CopyAction
                                                                                  : Qt::IgnoreAction;
     }
-    if (has(mime, kPtMAudio)) {
+    if (HasFormat(mime, kPtMAudio)) {
         const QStringList files = MaterialFiles(mime, kPtMAudio);
         return AddFilesInOrder(m_ctrl, 0, -1, files, true, WndHandle()) > 0 ? Qt::CopyAction
                                                                             : Qt::IgnoreAction;
@@ -1111,12 +991,8 @@ Qt::DropAction CPtStoryboardWnd::OnDropEx(const QMimeData* mime, Qt::DropAction 
     ITavoVideoTrack* track = nullptr;
     if (FAILED(clip->GetTrack(&track)) || track != m_video.track())
         return Qt::IgnoreAction;
-    if (action == Qt::MoveAction) {
-        const int index = clip->GetIndex();
-        const bool isLast = index == m_video.clipCount() - 1;
-        if (target == index || target == index + 1 || (target == -1 && isLast))
-            return Qt::IgnoreAction; // it would land where it is: nothing to do, nothing to remove
-    }
+    if (LandsInPlace(action, clip->GetIndex(), m_video.clipCount(), target))
+        return Qt::IgnoreAction; // nothing to do, nothing to remove
     m_lastAdded = nullptr;
     m_ctrl->InsertVideoCopy(0, target, clip);
     return m_lastAdded ? action : Qt::IgnoreAction;
@@ -1136,23 +1012,19 @@ void CPtStoryboardWnd::OnDropFiles(const QStringList& files, const QPoint& at) {
 Qt::DropAction CPtStoryboardWnd::dropOnAudio(const QMimeData* mime, Qt::DropAction action, int row) {
     if (!m_ctrl || m_playing)
         return Qt::IgnoreAction;
-    if (has(mime, kPtMVideo))
+    if (HasFormat(mime, kPtMVideo))
         return AddFilesInOrder(m_ctrl, 0, -1, MaterialFiles(mime, kPtMVideo), false, WndHandle()) > 0
                    ? Qt::CopyAction
                    : Qt::IgnoreAction;
-    if (has(mime, kPtMAudio))
+    if (HasFormat(mime, kPtMAudio))
         return AddFilesInOrder(m_ctrl, 0, row, MaterialFiles(mime, kPtMAudio), true, WndHandle()) > 0
                    ? Qt::CopyAction
                    : Qt::IgnoreAction;
     auto* clip = static_cast<ITavoAudioClip*>(ResolveClip(project(), mime, kPtBAudio, kTavoKindAudioClip));
     if (!clip || m_audio.rowOf(clip) < 0 || (action != Qt::MoveAction && action != Qt::CopyAction))
         return Qt::IgnoreAction;
-    if (action == Qt::MoveAction) {
-        const int index = clip->GetIndex();
-        const bool isLast = index == m_audio.rowCount() - 1;
-        if (row == index || row == index + 1 || (row == -1 && isLast))
-            return Qt::IgnoreAction;
-    }
+    if (LandsInPlace(action, clip->GetIndex(), m_audio.rowCount(), row))
+        return Qt::IgnoreAction;
     m_lastAdded = nullptr;
     m_ctrl->InsertAudioCopy(0, row, clip);
     return m_lastAdded ? action : Qt::IgnoreAction;
@@ -1170,13 +1042,5 @@ void CPtStoryboardWnd::dropFilesOnAudio(const QStringList& files, int row) {
 // ---- export ----
 
 PT_EXTERN_C HRESULT CreateTavoUIStoryboardWndCtrl(IPtStoryboardCtrl** view) {
-    if (!view)
-        return E_POINTER;
-    try {
-        *view = new CPtStoryboardWnd(); // ended by IPtStoryboardCtrl::Release
-    } catch (const std::bad_alloc&) {
-        *view = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    return CreateView<CPtStoryboardWnd>(view);
 }

@@ -11,7 +11,7 @@
 // Threads: the user-interface thread only.
 #pragma once
 
-#include "ui_wnd.h"
+#include "view_base.h"
 
 #include <QLineEdit>
 #include <QPointer>
@@ -109,18 +109,13 @@ private:
     int m_dropRow = -1;
 };
 
-class CPtStoryboardWnd final : public CTavoUIWndT<IPtStoryboardCtrl>, public ITavoUISyncView {
+class CPtStoryboardWnd final : public CPtViewT<IPtStoryboardCtrl> {
 public:
-    CPtStoryboardWnd();
+    CPtStoryboardWnd() = default;
 
-    // IPtStoryboardCtrl
-    HRESULT Release() override;
-    HRESULT SetPictavoCtrl(IPictavoCtrl* ctrl) override;
-    HRESULT DetachPictavoCtrl() override;
     // ITavoUISyncView
     HRESULT OnSyncNotify(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object) override;
     HRESULT OnLanguageChanged() override;
-    virtual ~CPtStoryboardWnd();
 
     // For the host's tests and the snapshot tool.
     CPtSBVideoBoard& videoBoard() { return m_video; }
@@ -129,12 +124,12 @@ public:
     QScrollBar* scrollBar() const { return m_scroll; }
     int pitch() const;
     int boardHeight() const;
-    int cellCount() const { return m_cellCount; }
-    int visibleCells() const { return m_visibleCells; }
+    int cellCount() const { return m_hs.count; }
+    int visibleCells() const { return m_hs.visible; }
     // The scroll range as cells: minimum 0, maximum cell count - 1, page = visible cells.
-    int scrollMax() const { return m_cellCount - 1; }
-    int scrollPos() const { return m_scrollPos; }
-    int offset() const { return m_offset; }
+    int scrollMax() const { return m_hs.count - 1; }
+    int scrollPos() const { return m_hs.position; }
+    int offset() const { return m_hs.offset; }
     bool editing() const { return m_editing; }
     // Window rectangles of a clip's cell, picture and duration (after scrolling).
     QRect clipCellRect(int i) const;
@@ -170,7 +165,8 @@ private:
     void OnDropFiles(const QStringList& files, const QPoint& at) override;
     void OnHScroll(int code) override;
 
-    void showProject(ITavoProject* project);
+    void ShowProject(ITavoProject* project) override;
+    void RepaintView() override { repaint(); }
     void layout();
     void repaint();
     void apply(uint32_t mask);
@@ -187,21 +183,16 @@ private:
     void dropFilesOnAudio(const QStringList& files, int row);
     void selectNeighbour(int step);
     void updateToolTip(const QPoint& at);
-    ITavoProject* project() const;
 
-    IPictavoCtrl* m_ctrl = nullptr;
     CPtSBVideoBoard m_video{*this};
     CPtSBAudioBoard m_audio{*this};
     QPointer<QLineEdit> m_edit;
     QPointer<QScrollBar> m_scroll;
-    int m_offset = 0;
-    int m_cellCount = 1, m_visibleCells = 0, m_scrollPos = 0;
+    tavoui::CPtUnitScroll m_hs; // in cells
     bool m_editing = false;
     void* m_editObject = nullptr;
     uint32_t m_editClass = 0;
     QPoint m_pressAt;
     bool m_pressed = false;
-    void* m_dragSource = nullptr; // the clip being dragged out of this view, cleared when it is removed
-    void* m_lastAdded = nullptr;  // the object of the last SyncAdded (tells whether a copy was made)
     bool m_playing = false;
 };

@@ -7,7 +7,6 @@
 #include "widgets.h"
 
 #include <QApplication>
-#include <QDrag>
 #include <QKeyEvent>
 #include <QLinearGradient>
 #include <QMimeData>
@@ -41,44 +40,15 @@ const CPtTimelineWndCfg& cfg() {
     return TavoUIConfig().timeline;
 }
 
-bool has(const QMimeData* mime, const char* format) {
-    return mime && mime->hasFormat(DragMimeType(format));
-}
-
-Qt::DropAction moveOrCopy(Qt::DropActions actions) {
-    if ((QApplication::keyboardModifiers() & Qt::ControlModifier) || !(actions & Qt::MoveAction))
-        return (actions & Qt::CopyAction) ? Qt::CopyAction : Qt::IgnoreAction;
-    return Qt::MoveAction;
-}
-
 IPtDataPropertyBag* bagOf(uint32_t classCode, void* object) {
-    switch (classCode) {
-    case kTavoKindVideoClip:
-        return static_cast<ITavoVideoClip*>(object)->GetPropertyBag();
-    case kTavoKindTransition:
-        return static_cast<ITavoVideoTrans*>(object)->GetPropertyBag();
-    case kTavoKindTextClip:
-        return static_cast<ITavoTextClip*>(object)->GetPropertyBag();
-    case kTavoKindAudioClip:
-        return static_cast<ITavoAudioClip*>(object)->GetPropertyBag();
-    default:
-        return nullptr;
-    }
+    return VisitClip(
+        classCode, object, [](auto* o) -> IPtDataPropertyBag* { return o->GetPropertyBag(); },
+        static_cast<IPtDataPropertyBag*>(nullptr));
 }
 
 int32_t indexOf(uint32_t classCode, void* object) {
-    switch (classCode) {
-    case kTavoKindVideoClip:
-        return static_cast<ITavoVideoClip*>(object)->GetIndex();
-    case kTavoKindTransition:
-        return static_cast<ITavoVideoTrans*>(object)->GetIndex();
-    case kTavoKindTextClip:
-        return static_cast<ITavoTextClip*>(object)->GetIndex();
-    case kTavoKindAudioClip:
-        return static_cast<ITavoAudioClip*>(object)->GetIndex();
-    default:
-        return -1;
-    }
+    return VisitClip(
+        classCode, object, [](auto* o) { return o->GetIndex(); }, int32_t(-1));
 }
 
 QString timeText(int64_t time, bool ms, bool dropHours) {
@@ -107,7 +77,6 @@ CPtTimelineWnd::CPtTimelineWnd() {
     m_units = CPtTLScaleUnits::FromConfig(u.pixels, u.ms, u.interval, u.showms);
     m_timer.setInterval(200);
     QObject::connect(&m_timer, &QTimer::timeout, [this] { onTimer(); });
-    CPtPictureCache::Instance().Subscribe(this, [this] { repaint(); });
     m_text.tracks.resize(3);
     for (uint32_t i = 0; i < 3; ++i)
         m_text.tracks[i].level = i;
@@ -116,41 +85,7 @@ CPtTimelineWnd::CPtTimelineWnd() {
 }
 
 CPtTimelineWnd::~CPtTimelineWnd() {
-    CPtPictureCache::Instance().Unsubscribe(this);
     m_timer.stop();
-    if (m_ctrl)
-        m_ctrl->RemoveSyncView(this);
-}
-
-HRESULT CPtTimelineWnd::Release() {
-    if (WndHandle())
-        WndDestroy();
-    delete this; // made by CreateTavoUITimelineWndCtrl
-    return S_OK;
-}
-
-HRESULT CPtTimelineWnd::SetPictavoCtrl(IPictavoCtrl* ctrl) {
-    if (!ctrl)
-        return E_POINTER;
-    if (m_ctrl)
-        m_ctrl->RemoveSyncView(this);
-    m_ctrl = nullptr;
-    if (ctrl->AddSyncView(this) != S_OK) {
-        showProject(nullptr);
-        return E_FAIL;
-    }
-    m_ctrl = ctrl;
-    showProject(project());
-    return S_OK;
-}
-
-HRESULT CPtTimelineWnd::DetachPictavoCtrl() {
-    if (m_ctrl)
-        m_ctrl->RemoveSyncView(this);
-    m_ctrl = nullptr;
-    m_timer.stop();
-    showProject(nullptr);
-    return S_OK;
 }
 
 HRESULT CPtTimelineWnd::SetZoom(double factor) {
@@ -161,35 +96,28 @@ HRESULT CPtTimelineWnd::SetZoom(double factor) {
     return S_OK;
 }
 
-ITavoProject* CPtTimelineWnd::project() const {
-    ITavoProject* p = nullptr;
-    if (m_ctrl)
-        m_ctrl->GetProject(&p);
-    return p;
-}
-
 void CPtTimelineWnd::clearLines() {
     for (CPtTLGroupLine* line : {&m_video, &m_text, &m_audio}) {
         for (CPtTLLineTrack& t : line->tracks)
             t.items.clear();
         line->selected = line->hovered = nullptr;
     }
-    m_removedTextTrack = -1;
+    m_text.removedTrack = m_audio.removedTrack = -1;
     m_edge = Edge::None;
     m_edgeObject = nullptr;
     m_thumbDrag = false;
 }
 
-void CPtTimelineWnd::showProject(ITavoProject* p) {
+void CPtTimelineWnd::ShowProject(ITavoProject* p) {
+    if (!p)
+        m_timer.stop();
     clearLines();
     m_seek = 0;
-    m_scrollPos = 0;
-    m_offset = 0;
+    m_hs.position = 0;
+    m_hs.offset = 0;
     if (p) {
-        ITavoVideoGroup* video = nullptr;
-        ITavoVideoTrack* vtrack = nullptr;
-        if (SUCCEEDED(p->GetVideoGroup(&video)) && video && SUCCEEDED(video->GetTrackByLevel(0, &vtrack)) &&
-            vtrack) {
+        if (ITavoVideoTrack* vtrack =
+                TrackOf<ITavoVideoGroup, ITavoVideoTrack>(p, &ITavoProject::GetVideoGroup, 0)) {
             const int32_t n = vtrack->GetClipCount();
             for (int32_t i = 0; i < n; ++i) {
                 ITavoVideoClip* clip = nullptr;
@@ -201,12 +129,9 @@ void CPtTimelineWnd::showProject(ITavoProject* p) {
                     m_video.tracks[1].items.push_back({trans, kTavoKindTransition, kTavoMediaTransition});
             }
         }
-        ITavoTextGroup* text = nullptr;
-        if (SUCCEEDED(p->GetTextGroup(&text)) && text)
-            for (uint32_t level = 0; level < 3; ++level) {
-                ITavoTextTrack* t = nullptr;
-                if (FAILED(text->GetTrackByLevel(level, &t)) || !t)
-                    continue;
+        for (uint32_t level = 0; level < 3; ++level)
+            if (ITavoTextTrack* t =
+                    TrackOf<ITavoTextGroup, ITavoTextTrack>(p, &ITavoProject::GetTextGroup, level)) {
                 for (int32_t i = 0; i < t->GetClipCount(); ++i) {
                     ITavoTextClip* clip = nullptr;
                     if (FAILED(t->GetClipAt(i, &clip)) || !clip)
@@ -214,10 +139,8 @@ void CPtTimelineWnd::showProject(ITavoProject* p) {
                     m_text.tracks[level].items.push_back({clip, kTavoKindTextClip, kTavoMediaText});
                 }
             }
-        ITavoAudioGroup* audio = nullptr;
-        ITavoAudioTrack* atrack = nullptr;
-        if (SUCCEEDED(p->GetAudioGroup(&audio)) && audio && SUCCEEDED(audio->GetTrackByLevel(0, &atrack)) &&
-            atrack)
+        if (ITavoAudioTrack* atrack =
+                TrackOf<ITavoAudioGroup, ITavoAudioTrack>(p, &ITavoProject::GetAudioGroup, 0))
             for (int32_t i = 0; i < atrack->GetClipCount(); ++i) {
                 ITavoAudioClip* clip = nullptr;
                 if (FAILED(atrack->GetClipAt(i, &clip)) || !clip)
@@ -263,26 +186,19 @@ const CPtTLTrackItem* CPtTimelineWnd::find(const CPtTLGroupLine& line, void* obj
 // ---- notifications ----
 
 HRESULT CPtTimelineWnd::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uint32_t event, void* object) {
-    if (event == SyncAdded)
-        m_lastAdded = object;
-    if (event == SyncRemoving && object) {
-        if (object == m_dragSource)
-            m_dragSource = nullptr;
-        if (object == m_edgeObject) {
-            m_edge = Edge::None;
-            m_edgeObject = nullptr;
-        }
-    }
+    noteChange(event, object);
+    if (event == SyncRemoving && object && object == m_edgeObject)
+        endEdge();
     uint32_t mask = 0;
     switch (classCode) {
     case kTavoKindProject:
         switch (event) {
         case SyncProjectOpened:
-            showProject(project());
+            ShowProject(project());
             break;
         case SyncProjectClosing:
             m_timer.stop();
-            showProject(nullptr);
+            ShowProject(nullptr);
             break;
         case SyncPlayStarted:
             endEdge();
@@ -310,12 +226,22 @@ HRESULT CPtTimelineWnd::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uint3
     case kTavoKindTransition:
         mask = onVideo(classCode, event, object);
         break;
-    case kTavoKindTextClip:
-        mask = onText(event, object);
+    case kTavoKindTextClip: {
+        auto* clip = static_cast<ITavoTextClip*>(object);
+        ITavoTextTrack* track = nullptr;
+        const bool known = event != SyncRemoved && event != SyncReset && clip;
+        const int level = known && SUCCEEDED(clip->GetTrack(&track)) && track ? int(track->GetLevel()) : -1;
+        mask = onLinear(m_text, classCode, level, known ? clip->GetIndex() : -1, event, object);
         break;
-    case kTavoKindAudioClip:
-        mask = onAudio(event, object);
+    }
+    case kTavoKindAudioClip: {
+        auto* clip = static_cast<ITavoAudioClip*>(object);
+        ITavoAudioTrack* track = nullptr;
+        const bool known = event != SyncRemoved && event != SyncReset && clip;
+        const int level = known && SUCCEEDED(clip->GetTrack(&track)) && track ? int(track->GetLevel()) : -1;
+        mask = onLinear(m_audio, classCode, level, known ? clip->GetIndex() : -1, event, object);
         break;
+    }
     default:
         break; // groups, tracks and the background change nothing shown
     }
@@ -351,10 +277,6 @@ uint32_t CPtTimelineWnd::onVideo(uint32_t classCode, uint32_t event, void* objec
                 followSelection(&trans.items[size_t(i)]);
             return kRepaint;
         }
-        case SyncDeselected:
-            if (m_video.selected == object)
-                m_video.selected = nullptr;
-            return kRepaint;
         case SyncTimeChanged: {
             ITavoVideoClip* owner = nullptr;
             auto* t = static_cast<ITavoVideoTrans*>(object);
@@ -363,9 +285,9 @@ uint32_t CPtTimelineWnd::onVideo(uint32_t classCode, uint32_t event, void* objec
             recompute(trans, size_t(std::min<size_t>(size_t(i), trans.items.size())));
             return kRepaint | kLayout;
         }
+        case SyncDeselected:
         case SyncReset:
-            m_video.selected = nullptr;
-            return kRepaint;
+            return onSelection(m_video, event, object);
         default:
             return kRepaint | kLayout;
         }
@@ -407,138 +329,81 @@ uint32_t CPtTimelineWnd::onVideo(uint32_t classCode, uint32_t event, void* objec
         recompute(clips);
         recompute(trans);
         return kRepaint | kLayout;
-    case SyncSelected: {
-        const CPtTLTrackItem* item = find(m_video, object);
-        m_video.selected = item ? object : nullptr;
-        followSelection(item);
-        return kRepaint;
-    }
-    case SyncDeselected:
-        if (m_video.selected == object)
-            m_video.selected = nullptr;
-        return kRepaint;
     case SyncTimeChanged: {
         const int i = std::max(indexIn(clips, object), 0);
         recompute(clips, size_t(i));
         recompute(trans, std::min<size_t>(size_t(i), trans.items.size()));
         return kRepaint | kLayout;
     }
-    case SyncReset:
-        m_video.selected = nullptr;
-        return kRepaint;
     default:
+        if (const uint32_t mask = onSelection(m_video, event, object))
+            return mask;
         return kRepaint;
     }
 }
 
-uint32_t CPtTimelineWnd::onText(uint32_t event, void* object) {
-    auto* clip = static_cast<ITavoTextClip*>(object);
-    const auto levelOf = [](ITavoTextClip* c) -> int {
-        ITavoTextTrack* t = nullptr;
-        return c && SUCCEEDED(c->GetTrack(&t)) && t ? int(t->GetLevel()) : -1;
-    };
+uint32_t CPtTimelineWnd::onSelection(CPtTLGroupLine& line, uint32_t event, void* object) {
+    switch (event) {
+    case SyncSelected: {
+        const CPtTLTrackItem* item = find(line, object);
+        line.selected = item ? object : nullptr;
+        followSelection(item);
+        return kRepaint;
+    }
+    case SyncDeselected:
+        if (line.selected == object)
+            line.selected = nullptr;
+        return kRepaint;
+    case SyncReset:
+        line.selected = nullptr;
+        return kRepaint;
+    default:
+        return 0;
+    }
+}
+
+uint32_t CPtTimelineWnd::onLinear(CPtTLGroupLine& line, uint32_t classCode, int level, int index,
+                                  uint32_t event, void* object) {
+    const bool shown = level >= 0 && size_t(level) < line.tracks.size();
     switch (event) {
     case SyncAdded: {
-        const int level = levelOf(clip);
-        if (level < 0 || level >= 3)
+        if (!shown)
             return 0;
-        CPtTLLineTrack& track = m_text.tracks[size_t(level)];
-        const size_t at = size_t(std::clamp<int>(clip->GetIndex(), 0, int(track.items.size())));
-        track.items.insert(track.items.begin() + long(at), {clip, kTavoKindTextClip, kTavoMediaText});
+        CPtTLLineTrack& track = line.tracks[size_t(level)];
+        const size_t at = size_t(std::clamp<int>(index, 0, int(track.items.size())));
+        const uint32_t kind = classCode == kTavoKindTextClip ? kTavoMediaText : kTavoMediaAudio;
+        track.items.insert(track.items.begin() + long(at), {object, classCode, kind});
         recompute(track, at);
         return kRepaint | kLayout;
     }
     case SyncRemoving:
-        for (size_t level = 0; level < m_text.tracks.size(); ++level) {
-            auto& items = m_text.tracks[level].items;
+        for (size_t t = 0; t < line.tracks.size(); ++t) {
+            auto& items = line.tracks[t].items;
             const auto it =
                 std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.object == object; });
             if (it == items.end())
                 continue;
             items.erase(it);
-            m_removedTextTrack = int(level);
-            if (m_text.selected == object)
-                m_text.selected = nullptr;
-            if (m_text.hovered == object)
-                m_text.hovered = nullptr;
+            line.removedTrack = int(t);
+            if (line.selected == object)
+                line.selected = nullptr;
+            if (line.hovered == object)
+                line.hovered = nullptr;
             return kRepaint;
         }
         return 0;
     case SyncRemoved:
-        if (m_removedTextTrack >= 0)
-            recompute(m_text.tracks[size_t(m_removedTextTrack)]);
-        m_removedTextTrack = -1;
+        if (line.removedTrack >= 0)
+            recompute(line.tracks[size_t(line.removedTrack)]);
+        line.removedTrack = -1;
         return kRepaint | kLayout;
-    case SyncSelected: {
-        const CPtTLTrackItem* item = find(m_text, object);
-        m_text.selected = item ? object : nullptr;
-        followSelection(item);
-        return kRepaint;
-    }
-    case SyncDeselected:
-        if (m_text.selected == object)
-            m_text.selected = nullptr;
-        return kRepaint;
-    case SyncTimeChanged: {
-        const int level = levelOf(clip);
-        if (level >= 0 && level < 3)
-            recompute(m_text.tracks[size_t(level)], size_t(std::max(clip->GetIndex(), 0)));
-        return kRepaint | kLayout;
-    }
-    case SyncReset:
-        m_text.selected = nullptr;
-        return kRepaint;
-    default:
-        return kRepaint;
-    }
-}
-
-uint32_t CPtTimelineWnd::onAudio(uint32_t event, void* object) {
-    auto* clip = static_cast<ITavoAudioClip*>(object);
-    CPtTLLineTrack& track = m_audio.tracks[0];
-    switch (event) {
-    case SyncAdded: {
-        ITavoAudioTrack* t = nullptr;
-        if (!clip || FAILED(clip->GetTrack(&t)) || !t || t->GetLevel() != 0)
-            return 0;
-        const size_t at = size_t(std::clamp<int>(clip->GetIndex(), 0, int(track.items.size())));
-        track.items.insert(track.items.begin() + long(at), {clip, kTavoKindAudioClip, kTavoMediaAudio});
-        recompute(track, at);
-        return kRepaint | kLayout;
-    }
-    case SyncRemoving: {
-        auto& items = track.items;
-        const auto it =
-            std::find_if(items.begin(), items.end(), [&](const auto& i) { return i.object == object; });
-        if (it == items.end())
-            return 0;
-        items.erase(it);
-        if (m_audio.selected == object)
-            m_audio.selected = nullptr;
-        if (m_audio.hovered == object)
-            m_audio.hovered = nullptr;
-        return kRepaint;
-    }
-    case SyncRemoved:
-        recompute(track);
-        return kRepaint | kLayout;
-    case SyncSelected: {
-        const CPtTLTrackItem* item = find(m_audio, object);
-        m_audio.selected = item ? object : nullptr;
-        followSelection(item);
-        return kRepaint;
-    }
-    case SyncDeselected:
-        if (m_audio.selected == object)
-            m_audio.selected = nullptr;
-        return kRepaint;
     case SyncTimeChanged:
-        recompute(track, size_t(std::max(clip->GetIndex(), 0)));
+        if (shown)
+            recompute(line.tracks[size_t(level)], size_t(std::max(index, 0)));
         return kRepaint | kLayout;
-    case SyncReset:
-        m_audio.selected = nullptr;
-        return kRepaint;
     default:
+        if (const uint32_t mask = onSelection(line, event, object))
+            return mask;
         return kRepaint;
     }
 }
@@ -597,47 +462,34 @@ void CPtTimelineWnd::layout() {
     ITavoProject* p = project();
     const int64_t end = p ? p->GetRenderStart() + p->GetRenderDuration() : 0;
     const int64_t px = m_units.pixels;
-    m_scrollUnits =
+    m_hs.count =
         static_cast<int>(std::min<int64_t>((m_units.PixelsOf(end) + px - 1) / px + 1, INT32_MAX / 2));
-    m_visibleUnits = std::max(width - m_labelWidth, 0) / m_units.pixels;
-    const bool scrolls = m_visibleUnits < m_scrollUnits;
-    const int last = std::max(m_scrollUnits - std::max(m_visibleUnits, 1), 0);
-    m_scrollPos = scrolls ? std::clamp(m_scrollPos, 0, last) : 0;
-    m_offset = -m_scrollPos * m_units.pixels;
-    if (m_scroll && w) {
+    m_hs.visible = std::max(width - m_labelWidth, 0) / m_units.pixels;
+    m_hs.settle(m_hs.position, m_units.pixels);
+    if (w) {
         const int bar = w->style()->pixelMetric(QStyle::PM_ScrollBarExtent);
-        const QSignalBlocker block(m_scroll);
-        m_scroll->setRange(0, last);
-        m_scroll->setPageStep(std::max(m_visibleUnits, 1));
-        m_scroll->setSingleStep(1);
-        m_scroll->setValue(m_scrollPos);
-        m_scroll->setGeometry(0, height - bar, width, bar);
-        m_scroll->setVisible(scrolls);
+        const QRect geometry(0, height - bar, width, bar);
+        m_hs.syncBar(m_scroll, &geometry);
     }
     repaint();
 }
 
 void CPtTimelineWnd::scrollTo(int position) {
-    const int last = std::max(m_scrollUnits - std::max(m_visibleUnits, 1), 0);
-    m_scrollPos = m_visibleUnits >= m_scrollUnits ? 0 : std::clamp(position, 0, last);
-    m_offset = -m_scrollPos * m_units.pixels;
-    if (m_scroll && m_scroll->value() != m_scrollPos) {
-        const QSignalBlocker block(m_scroll);
-        m_scroll->setValue(m_scrollPos);
-    }
+    m_hs.settle(position, m_units.pixels);
+    m_hs.syncBar(m_scroll);
     repaint();
 }
 
 void CPtTimelineWnd::OnHScroll(int code) {
-    scrollTo(m_scrollPos + (code == kLineUp ? -1 : 1));
+    scrollTo(m_hs.position + (code == kLineUp ? -1 : 1));
 }
 
 int CPtTimelineWnd::xOf(int64_t time) const {
-    return clampPixel(int64_t(m_left) + m_offset + m_units.PixelsOf(time));
+    return clampPixel(int64_t(m_left) + m_hs.offset + m_units.PixelsOf(time));
 }
 
 int64_t CPtTimelineWnd::timeAt(int x) const {
-    return m_units.TimeOf(int64_t(x) - m_offset - m_labelWidth);
+    return m_units.TimeOf(int64_t(x) - m_hs.offset - m_labelWidth);
 }
 
 QRect CPtTimelineWnd::itemRect(const CPtTLLineTrack& track, const CPtTLTrackItem& item) const {
@@ -693,47 +545,43 @@ int CPtTimelineWnd::textTrackAt(int y) const {
 
 // ---- seeking ----
 
+namespace {
+// The first clip at time t in the tracks of a group, in track order; null when none.
+template <class Group, class Track, class Clip>
+Clip* clipAtTime(ITavoProject* project, HRESULT (ITavoProject::*getGroup)(Group**), int64_t t) {
+    Group* group = nullptr;
+    if (FAILED((project->*getGroup)(&group)) || !group)
+        return nullptr;
+    group->ResetTrackEnum();
+    Track* track = nullptr;
+    while (group->NextTrack(&track) == S_OK && track) {
+        Clip* clip = nullptr;
+        if (track->GetClipAtTime(t, &clip) == S_OK && clip)
+            return clip;
+    }
+    return nullptr;
+}
+} // namespace
+
 bool CPtTimelineWnd::SelectByTime(int64_t t) {
     ITavoProject* p = project();
     if (!p || !m_ctrl)
         return false;
-    ITavoVideoGroup* video = nullptr;
-    if (SUCCEEDED(p->GetVideoGroup(&video)) && video) {
-        video->ResetTrackEnum();
-        ITavoVideoTrack* track = nullptr;
-        while (video->NextTrack(&track) == S_OK && track) {
-            ITavoVideoClip* clip = nullptr;
-            if (track->GetClipAtTime(t, &clip) == S_OK && clip) {
-                m_ctrl->Notify(nullptr, kTavoKindVideoClip, SyncSelected, clip);
-                return true;
-            }
-        }
-    }
-    ITavoAudioGroup* audio = nullptr;
-    if (SUCCEEDED(p->GetAudioGroup(&audio)) && audio) {
-        audio->ResetTrackEnum();
-        ITavoAudioTrack* track = nullptr;
-        while (audio->NextTrack(&track) == S_OK && track) {
-            ITavoAudioClip* clip = nullptr;
-            if (track->GetClipAtTime(t, &clip) == S_OK && clip) {
-                m_ctrl->Notify(nullptr, kTavoKindAudioClip, SyncSelected, clip);
-                return true;
-            }
-        }
-    }
-    ITavoTextGroup* text = nullptr;
-    if (SUCCEEDED(p->GetTextGroup(&text)) && text) {
-        text->ResetTrackEnum();
-        ITavoTextTrack* track = nullptr;
-        while (text->NextTrack(&track) == S_OK && track) {
-            ITavoTextClip* clip = nullptr;
-            if (track->GetClipAtTime(t, &clip) == S_OK && clip) {
-                m_ctrl->Notify(nullptr, kTavoKindTextClip, SyncSelected, clip);
-                return true;
-            }
-        }
-    }
-    return false;
+    void* clip = nullptr;
+    uint32_t cls = 0;
+    if ((clip = clipAtTime<ITavoVideoGroup, ITavoVideoTrack, ITavoVideoClip>(p, &ITavoProject::GetVideoGroup,
+                                                                             t)))
+        cls = kTavoKindVideoClip;
+    else if ((clip = clipAtTime<ITavoAudioGroup, ITavoAudioTrack, ITavoAudioClip>(
+                  p, &ITavoProject::GetAudioGroup, t)))
+        cls = kTavoKindAudioClip;
+    else if ((clip = clipAtTime<ITavoTextGroup, ITavoTextTrack, ITavoTextClip>(p, &ITavoProject::GetTextGroup,
+                                                                               t)))
+        cls = kTavoKindTextClip;
+    if (!clip)
+        return false;
+    m_ctrl->Notify(nullptr, cls, SyncSelected, clip);
+    return true;
 }
 
 void CPtTimelineWnd::SetSeekPosition(int64_t t) {
@@ -799,7 +647,7 @@ void CPtTimelineWnd::OnPaint(QPainter& p, const QRect& dirty) {
     p.setClipRect(m_scaleRect.intersected(dirty));
     p.setPen(QPen(kTick, 1));
     p.drawLine(m_scaleRect.left(), m_scaleRect.bottom(), m_scaleRect.right(), m_scaleRect.bottom());
-    const int origin = m_left + m_offset; // window x of time 0
+    const int origin = m_left + m_hs.offset; // window x of time 0
     const int major = m_units.pixels, minor = std::max(major / 10, 1);
     const int firstX = std::max(m_scaleRect.left(), dirty.left() - major);
     const int lastX = std::min(m_scaleRect.right(), dirty.right() + major);
@@ -1314,7 +1162,7 @@ void CPtTimelineWnd::OnWheel(QWheelEvent* event) {
         if (event->modifiers() & Qt::ControlModifier)
             zoomAround(m_units.Zoom() * std::pow(2.0, -steps), event->position().toPoint().x());
         else
-            scrollTo(m_scrollPos - steps);
+            scrollTo(m_hs.position - steps);
     }
     event->accept();
 }
@@ -1341,32 +1189,7 @@ void CPtTimelineWnd::startItemDrag() {
     }
     if (!item || !track || !hit(*track, *item, m_pressAt))
         return;
-    void* object = item->object;
-    const uint32_t cls = item->classCode;
-    const auto payload = MakeClipPayload(project(), cls, object);
-    if (!payload)
-        return;
-    auto* mime = new QMimeData(); // owned by the drag
-    mime->setData(DragMimeType(format), EncodeClipPayload(*payload));
-    QDrag drag(WndHandle());
-    drag.setMimeData(mime);
-    m_dragSource = object;
-    m_lastAdded = nullptr;
-    const Qt::DropAction action = RunDrag(&drag, Qt::MoveAction | Qt::CopyAction, Qt::MoveAction);
-    // A move removes the original only when the copy was really made (and the original is still there).
-    if (action == Qt::MoveAction && m_lastAdded && m_dragSource == object && m_ctrl) {
-        if (cls == kTavoKindVideoClip) {
-            m_ctrl->RemoveVideoClip(0, static_cast<ITavoVideoClip*>(object)->GetIndex());
-        } else if (cls == kTavoKindTextClip) {
-            auto* clip = static_cast<ITavoTextClip*>(object);
-            ITavoTextTrack* t = nullptr;
-            if (SUCCEEDED(clip->GetTrack(&t)) && t)
-                m_ctrl->RemoveTextClip(int32_t(t->GetLevel()), clip->GetIndex());
-        } else {
-            m_ctrl->RemoveAudioClip(0, static_cast<ITavoAudioClip*>(object)->GetIndex());
-        }
-    }
-    m_dragSource = nullptr;
+    dragClip(WndHandle(), format, item->classCode, item->object);
 }
 
 Qt::DropAction CPtTimelineWnd::OnDragEnter(const QMimeData* mime, Qt::DropActions actions, const QPoint& at) {
@@ -1383,22 +1206,22 @@ Qt::DropAction CPtTimelineWnd::OnDragOver(const QMimeData* mime, Qt::DropActions
         return i >= 0 ? track.items[size_t(i)].object : nullptr;
     };
     if (m_ctrl && !m_timer.isActive()) {
-        if (has(mime, kPtMVideo)) {
+        if (HasFormat(mime, kPtMVideo)) {
             action = Qt::CopyAction;
             if (m_video.contains(at.y()))
                 hoveredVideo = hover(m_video.tracks[0]);
-        } else if (has(mime, kPtMAudio)) {
+        } else if (HasFormat(mime, kPtMAudio)) {
             action = Qt::CopyAction;
             if (m_audio.contains(at.y()))
                 hoveredAudio = hover(m_audio.tracks[0]);
-        } else if (has(mime, kSTLVideo) && m_video.contains(at.y())) {
-            action = moveOrCopy(actions);
+        } else if (HasFormat(mime, kSTLVideo) && m_video.contains(at.y())) {
+            action = MoveOrCopy(actions);
             hoveredVideo = hover(m_video.tracks[0]);
-        } else if (has(mime, kSTLText) && m_text.contains(at.y()) && textTrackAt(at.y()) >= 0) {
-            action = moveOrCopy(actions);
+        } else if (HasFormat(mime, kSTLText) && m_text.contains(at.y()) && textTrackAt(at.y()) >= 0) {
+            action = MoveOrCopy(actions);
             hoveredText = hover(m_text.tracks[size_t(textTrackAt(at.y()))]);
-        } else if (has(mime, kSTLAudio) && m_audio.contains(at.y())) {
-            action = moveOrCopy(actions);
+        } else if (HasFormat(mime, kSTLAudio) && m_audio.contains(at.y())) {
+            action = MoveOrCopy(actions);
             hoveredAudio = hover(m_audio.tracks[0]);
         }
     }
@@ -1425,36 +1248,30 @@ Qt::DropAction CPtTimelineWnd::OnDropEx(const QMimeData* mime, Qt::DropAction ac
     const auto target = [&](const CPtTLGroupLine& line, const CPtTLLineTrack& track) {
         return line.contains(at.y()) ? itemAtOrAfter(track, at) : -1;
     };
-    if (has(mime, kPtMVideo))
+    if (HasFormat(mime, kPtMVideo))
         return AddFilesInOrder(m_ctrl, 0, target(m_video, m_video.tracks[0]), MaterialFiles(mime, kPtMVideo),
                                false, WndHandle()) > 0
                    ? Qt::CopyAction
                    : Qt::IgnoreAction;
-    if (has(mime, kPtMAudio))
+    if (HasFormat(mime, kPtMAudio))
         return AddFilesInOrder(m_ctrl, 0, target(m_audio, m_audio.tracks[0]), MaterialFiles(mime, kPtMAudio),
                                true, WndHandle()) > 0
                    ? Qt::CopyAction
                    : Qt::IgnoreAction;
     if (action != Qt::MoveAction && action != Qt::CopyAction)
         return Qt::IgnoreAction;
-    // The three no-op places of a move within one track: onto itself, onto the next item, and
-    // after the end when it is the last.
-    const auto noop = [&](int index, int count, int to) {
-        return action == Qt::MoveAction &&
-               (to == index || to == index + 1 || (to == -1 && index == count - 1));
-    };
     m_lastAdded = nullptr;
-    if (has(mime, kSTLVideo)) {
+    if (HasFormat(mime, kSTLVideo)) {
         auto* clip =
             static_cast<ITavoVideoClip*>(ResolveClip(project(), mime, kSTLVideo, kTavoKindVideoClip));
         if (!clip || !m_video.contains(at.y()) || !find(m_video, clip))
             return Qt::IgnoreAction;
         const CPtTLLineTrack& clips = m_video.tracks[0];
         const int to = itemAtOrAfter(clips, at);
-        if (noop(clip->GetIndex(), int(clips.items.size()), to))
+        if (LandsInPlace(action, clip->GetIndex(), int(clips.items.size()), to))
             return Qt::IgnoreAction;
         m_ctrl->InsertVideoCopy(0, to, clip);
-    } else if (has(mime, kSTLText)) {
+    } else if (HasFormat(mime, kSTLText)) {
         auto* clip = static_cast<ITavoTextClip*>(ResolveClip(project(), mime, kSTLText, kTavoKindTextClip));
         const int band = textTrackAt(at.y());
         const CPtTLLineTrack* from = nullptr;
@@ -1462,17 +1279,17 @@ Qt::DropAction CPtTimelineWnd::OnDropEx(const QMimeData* mime, Qt::DropAction ac
             return Qt::IgnoreAction;
         const CPtTLLineTrack& track = m_text.tracks[size_t(band)];
         const int to = itemAtOrAfter(track, at);
-        if (from == &track && noop(clip->GetIndex(), int(track.items.size()), to))
+        if (from == &track && LandsInPlace(action, clip->GetIndex(), int(track.items.size()), to))
             return Qt::IgnoreAction;
         m_ctrl->InsertTextCopy(band, to, clip);
-    } else if (has(mime, kSTLAudio)) {
+    } else if (HasFormat(mime, kSTLAudio)) {
         auto* clip =
             static_cast<ITavoAudioClip*>(ResolveClip(project(), mime, kSTLAudio, kTavoKindAudioClip));
         if (!clip || !m_audio.contains(at.y()) || !find(m_audio, clip))
             return Qt::IgnoreAction;
         const CPtTLLineTrack& track = m_audio.tracks[0];
         const int to = itemAtOrAfter(track, at);
-        if (noop(clip->GetIndex(), int(track.items.size()), to))
+        if (LandsInPlace(action, clip->GetIndex(), int(track.items.size()), to))
             return Qt::IgnoreAction;
         m_ctrl->InsertAudioCopy(0, to, clip);
     } else {
@@ -1495,13 +1312,5 @@ void CPtTimelineWnd::OnDropFiles(const QStringList& files, const QPoint& at) {
 // ---- export ----
 
 PT_EXTERN_C HRESULT CreateTavoUITimelineWndCtrl(IPtTimelineCtrl** view) {
-    if (!view)
-        return E_POINTER;
-    try {
-        *view = new CPtTimelineWnd(); // ended by IPtTimelineCtrl::Release
-    } catch (const std::bad_alloc&) {
-        *view = nullptr;
-        return E_OUTOFMEMORY;
-    }
-    return S_OK;
+    return CreateView<CPtTimelineWnd>(view);
 }

@@ -13,7 +13,7 @@
 #pragma once
 
 #include "time_scale.h"
-#include "ui_wnd.h"
+#include "view_base.h"
 
 #include <QPointer>
 #include <QRect>
@@ -42,22 +42,20 @@ struct CPtTLGroupLine {
     std::vector<CPtTLLineTrack> tracks;
     void* selected = nullptr;
     void* hovered = nullptr;
+    int removedTrack = -1; // the track whose item was removed last (until SyncRemoved)
     bool contains(int y) const { return y >= top && y < bottom; }
 };
 
-class CPtTimelineWnd final : public CTavoUIWndT<IPtTimelineCtrl>, public ITavoUISyncView {
+class CPtTimelineWnd final : public CPtViewT<IPtTimelineCtrl> {
 public:
     CPtTimelineWnd();
 
-    // IPtTimelineCtrl
-    HRESULT Release() override;
-    HRESULT SetPictavoCtrl(IPictavoCtrl* ctrl) override;
-    HRESULT DetachPictavoCtrl() override;
+    // IPtTimelineCtrl (the control operations come with CPtViewT)
     HRESULT SetZoom(double factor) override;
     // ITavoUISyncView
     HRESULT OnSyncNotify(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object) override;
     HRESULT OnLanguageChanged() override;
-    virtual ~CPtTimelineWnd();
+    ~CPtTimelineWnd() override;
 
     // For tests, the benchmark and the snapshot tool.
     const CPtTLScaleUnits& units() const { return m_units; }
@@ -66,10 +64,10 @@ public:
     const CPtTLGroupLine& audioLine() const { return m_audio; }
     QScrollBar* scrollBar() const { return m_scroll; }
     int64_t seekPosition() const { return m_seek; }
-    int offset() const { return m_offset; }
-    int scrollPos() const { return m_scrollPos; }
-    int scrollUnits() const { return m_scrollUnits; }
-    int visibleUnits() const { return m_visibleUnits; }
+    int offset() const { return m_hs.offset; }
+    int scrollPos() const { return m_hs.position; }
+    int scrollUnits() const { return m_hs.count; }
+    int visibleUnits() const { return m_hs.visible; }
     bool playing() const { return m_timer.isActive(); }
     // Window x of a time, and the time of a window x.
     int xOf(int64_t time) const;
@@ -102,8 +100,8 @@ private:
     void OnDropFiles(const QStringList& files, const QPoint& at) override;
     void OnHScroll(int code) override;
 
-    ITavoProject* project() const;
-    void showProject(ITavoProject* project);
+    void ShowProject(ITavoProject* project) override;
+    void RepaintView() override { repaint(); }
     void clearLines();
     void layout();
     void repaint();
@@ -111,8 +109,11 @@ private:
     void recompute(CPtTLLineTrack& track, size_t from = 0);
     void recomputeAll();
     uint32_t onVideo(uint32_t classCode, uint32_t event, void* object);
-    uint32_t onText(uint32_t event, void* object);
-    uint32_t onAudio(uint32_t event, void* object);
+    // The text and the audio line: level and index of the clip (-1 when unknown or not shown).
+    uint32_t onLinear(CPtTLGroupLine& line, uint32_t classCode, int level, int index, uint32_t event,
+                      void* object);
+    // Selected, Deselected and Reset, alike on every line; 0 for other events.
+    uint32_t onSelection(CPtTLGroupLine& line, uint32_t event, void* object);
     void followSelection(const CPtTLTrackItem* item);
     const CPtTLTrackItem* find(const CPtTLGroupLine& line, void* object,
                                const CPtTLLineTrack** track = nullptr) const;
@@ -135,22 +136,18 @@ private:
     void onTimer();
     void zoomAround(double factor, int x);
 
-    IPictavoCtrl* m_ctrl = nullptr;
     CPtTLScaleUnits m_units;
     CPtTLGroupLine m_video, m_text, m_audio;
     QRect m_scaleRect, m_thumbArea;
     int m_labelWidth = 0, m_left = 0;
     int64_t m_seek = 0;
     int64_t m_lastPlayPos = -1, m_lastPlayDuration = -1;
-    int m_offset = 0, m_scrollPos = 0, m_scrollUnits = 1, m_visibleUnits = 0;
+    tavoui::CPtUnitScroll m_hs; // in major ticks
     QPointer<QScrollBar> m_scroll;
     QTimer m_timer;
-    int m_removedTextTrack = -1;
     bool m_thumbDrag = false;
     Edge m_edge = Edge::None;
     void* m_edgeObject = nullptr;
     QPoint m_pressAt;
     bool m_pressed = false;
-    void* m_dragSource = nullptr;
-    void* m_lastAdded = nullptr;
 };

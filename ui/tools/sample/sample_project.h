@@ -20,23 +20,26 @@ inline std::u16string text(const QString& s) {
     return s.toStdU16String();
 }
 
-struct Params {
+// The next transition preset, as the project control gives every new visual clip.
+struct NextTransition {
     ITavoDataParams* params = nullptr;
-    Params() { CreateTavoParams(&params); }
-    ~Params() { RemoveTavoParams(&params); }
+    TavoTransDesc desc{};
+    NextTransition() {
+        CreateTavoParams(&params);
+        desc.duration = 20000000;
+        MakeTransitionPreset(&desc, params);
+    }
+    ~NextTransition() { RemoveTavoParams(&params); }
 };
 
 inline ITavoVideoClip* addPicture(ITavoProject* project, const QString& file, int64_t duration = 50000000) {
     ITavoVideoGroup* group = nullptr;
     if (FAILED(project->GetVideoGroup(&group)) || !group)
         return nullptr;
-    Params params;
-    TavoTransDesc transition{};
-    transition.duration = 20000000;
-    MakeTransitionPreset(&transition, params.params);
+    NextTransition transition;
     TavoImageInfo image{sizeof(TavoImageInfo), 1280, 720, duration};
     ITavoVideoClip* clip = nullptr;
-    group->InsertPictureClip(0, -1, text(file).c_str(), &image, &transition, params.params, &clip);
+    group->InsertPictureClip(0, -1, text(file).c_str(), &image, &transition.desc, transition.params, &clip);
     return clip;
 }
 
@@ -45,15 +48,12 @@ inline ITavoVideoClip* addVideo(ITavoProject* project, const QString& file, int6
     ITavoVideoGroup* group = nullptr;
     if (FAILED(project->GetVideoGroup(&group)) || !group)
         return nullptr;
-    Params params;
-    TavoTransDesc transition{};
-    transition.duration = 20000000;
-    MakeTransitionPreset(&transition, params.params);
+    NextTransition transition;
     TavoStreamInfo video{sizeof(TavoStreamInfo), 0, 1, duration, 25.0, 1280, 720, 0, 0, 0};
     TavoStreamInfo audio{sizeof(TavoStreamInfo), 1, 2, duration, 0.0, 0, 0, 0, 48000, 16};
     ITavoVideoClip* clip = nullptr;
-    group->InsertVideoClip(0, -1, text(file).c_str(), &video, withSound ? &audio : nullptr, &transition,
-                           params.params, &clip);
+    group->InsertVideoClip(0, -1, text(file).c_str(), &video, withSound ? &audio : nullptr, &transition.desc,
+                           transition.params, &clip);
     return clip;
 }
 
