@@ -496,6 +496,11 @@ HRESULT CPtStoryboardWnd::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uin
     case kTavoKindVideoClip:
     case kTavoKindTransition:
         mask = m_video.OnSync(classCode, event, object);
+        if (event == SyncSelected) { // a clip selected elsewhere comes into view
+            apply(mask);
+            mask = 0;
+            showCell(std::max(m_video.selectedClip(), m_video.selectedTrans()));
+        }
         break;
     case kTavoKindAudioClip:
         mask = m_audio.OnSync(classCode, event, object);
@@ -864,6 +869,11 @@ void CPtStoryboardWnd::OnKeyPress(QKeyEvent* event) {
     }
 }
 
+void CPtStoryboardWnd::showCell(int i) {
+    if (i >= 0 && m_hs.visible > 0 && (i < m_hs.position || i >= m_hs.position + m_hs.visible))
+        scrollTo(i < m_hs.position ? i : i - m_hs.visible + 1);
+}
+
 // Left and Right walk clip, transition, clip … along the strip.
 void CPtStoryboardWnd::selectNeighbour(int step) {
     const int count = m_video.clipCount();
@@ -883,9 +893,6 @@ void CPtStoryboardWnd::selectNeighbour(int step) {
         m_ctrl->Notify(nullptr, kTavoKindVideoClip, SyncSelected, m_video.clip(i));
     else if (m_video.transition(i))
         m_ctrl->Notify(nullptr, kTavoKindTransition, SyncSelected, m_video.transition(i));
-    // Keep the selected cell in view.
-    if (m_hs.visible > 0 && (i < m_hs.position || i >= m_hs.position + m_hs.visible))
-        scrollTo(i < m_hs.position ? i : i - m_hs.visible + 1);
 }
 
 void CPtStoryboardWnd::OnWheel(QWheelEvent* event) {

@@ -182,6 +182,8 @@ private:
     Qt::DropAction dropOnAudio(const QMimeData* mime, Qt::DropAction action, int row);
     void dropFilesOnAudio(const QStringList& files, int row);
     void selectNeighbour(int step);
+    // Scrolls the cell of clip i (and its transition) into view.
+    void showCell(int i);
     void updateToolTip(const QPoint& at);
 
     CPtSBVideoBoard m_video{*this};

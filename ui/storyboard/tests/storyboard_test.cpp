@@ -235,6 +235,11 @@ TEST_F(Storyboard, TenClipsScrollOverElevenCells) {
                       Qt::NoScrollPhase, false);
     QApplication::sendEvent(w, &wheel);
     EXPECT_EQ(view->scrollPos(), 6);
+    // A clip selected elsewhere comes into view.
+    ctrl.Notify(nullptr, kTavoKindVideoClip, SyncSelected, videoClip(ctrl.project(), 1));
+    EXPECT_EQ(view->scrollPos(), 1);
+    ctrl.Notify(nullptr, kTavoKindVideoClip, SyncSelected, videoClip(ctrl.project(), 9));
+    EXPECT_EQ(view->scrollPos(), 6);
     view->SetWindowPos(nullptr, 0, 0, 1200, 300, 0);
     EXPECT_FALSE(view->scrollBar()->isVisible());
     EXPECT_EQ(view->offset(), 0);
