@@ -5,6 +5,7 @@
 #include "transition_catalog.h"
 #include "ui_util.h"
 
+#include <QCoreApplication>
 #include <QDrag>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -54,8 +55,14 @@ QString keyOf(const QString& path, const QSize& size) {
 } // namespace
 
 CPtPictureCache& CPtPictureCache::Instance() {
-    static CPtPictureCache cache;
-    return cache;
+    static CPtPictureCache* cache = [] {
+        static CPtPictureCache instance;
+        // Pictures are let go with the application object, not after it.
+        if (QCoreApplication* app = QCoreApplication::instance())
+            QObject::connect(app, &QObject::destroyed, [] { instance.m_entries.clear(); });
+        return &instance;
+    }();
+    return *cache;
 }
 
 const QPixmap* CPtPictureCache::Find(const QString& path, const QSize& size) {

@@ -539,6 +539,8 @@ int CPtStoryboardWnd::boardHeight() const {
 
 void CPtStoryboardWnd::OnCreate() {
     QWidget* w = WndHandle();
+    CPtPictureCache::Instance().Load(cfg().videoboardBackground,
+                                     cfg().videoboardSize);    // before the first paint
     m_edit = new CPtDurationEdit(w, [this] { cancelEdit(); }); // children of the window
     m_edit->setObjectName(QStringLiteral("durationEdit"));
     m_edit->setProperty("controlId", kEditId);

@@ -424,6 +424,11 @@ void CPtTimelineWnd::repaint() {
 
 void CPtTimelineWnd::OnCreate() {
     QWidget* w = WndHandle();
+    // The skin's pictures are decoded before the first paint.
+    const auto& c = cfg();
+    for (const CPtTileCfg* t : {&c.label, &c.content, &c.labelEx, &c.contentEx})
+        CPtPictureCache::Instance().Load(t->image, ToQRect(t->rect).size());
+    CPtPictureCache::Instance().Load(c.thumbFace, ToQRect(c.thumb).size());
     m_scroll = new QScrollBar(Qt::Horizontal, w); // a child of the window
     m_scroll->setProperty("controlId", kScrollId);
     ApplySkinPalette(m_scroll);
