@@ -136,6 +136,23 @@ void* ResolveClip(ITavoProject* project, const QMimeData* mime, const char* form
     return ResolveClip(project, *p);
 }
 
+std::optional<QList<MaterialItem>> DecodeMaterialLines(const QByteArray& bytes) {
+    QList<MaterialItem> items;
+    for (const QString& line : QString::fromUtf8(bytes).split(u'\n', Qt::SkipEmptyParts)) {
+        const qsizetype tab = line.indexOf(u'\t');
+        bool ok = false;
+        MaterialItem item;
+        item.materialId = tab > 0 ? line.left(tab).toInt(&ok) : -1;
+        item.file = line.mid(tab + 1);
+        if (!ok || !item.file.startsWith(u'/'))
+            return std::nullopt;
+        items.append(item);
+    }
+    if (items.isEmpty())
+        return std::nullopt;
+    return items;
+}
+
 QByteArray EncodeMaterialPayload(const QList<MaterialItem>& items, qint64 pid) {
     QJsonArray list;
     for (const MaterialItem& item : items) {
@@ -152,6 +169,8 @@ QByteArray EncodeMaterialPayload(const QList<MaterialItem>& items, qint64 pid) {
 }
 
 std::optional<QList<MaterialItem>> DecodeMaterialPayload(const QByteArray& bytes) {
+    if (!bytes.trimmed().startsWith('{'))
+        return DecodeMaterialLines(bytes);
     QJsonParseError error{};
     const QJsonDocument doc = QJsonDocument::fromJson(bytes, &error);
     if (error.error != QJsonParseError::NoError || !doc.isObject())

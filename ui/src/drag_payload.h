@@ -9,7 +9,9 @@
 // Material payload ("PtMVideo", "PtMAudio", made by the material windows): the process id and the
 // list of items, each with its group id, material id and file path. Encoded as compact JSON:
 //   {"pid":1234,"items":[{"group":1,"material":7,"file":"/home/u/a.jpg"}, …]}
-// A payload of another process is refused.
+// A payload of another process is refused. The plain form of the material windows, one line per
+// item "<material id>\t<absolute path>\n" in UTF-8, is read too (it names local files, as a drop from
+// the file manager does).
 //
 // MIME types: "application/x-pictavo-" + the format name lower-cased. Threads: any (pure values);
 // ResolveClip reads the project and runs on the user-interface thread.
@@ -56,7 +58,10 @@ struct MaterialItem {
     QString file;
 };
 QByteArray EncodeMaterialPayload(const QList<MaterialItem>& items, qint64 pid);
-// The items of a payload of this process; nullopt for malformed bytes or another process.
+// The plain form alone: lines of "<material id>\t<absolute path>"; nullopt when a line is not one.
+std::optional<QList<MaterialItem>> DecodeMaterialLines(const QByteArray& bytes);
+// The items of a payload of this process (or of the plain form); nullopt for malformed bytes or
+// another process.
 std::optional<QList<MaterialItem>> DecodeMaterialPayload(const QByteArray& bytes);
 
 } // namespace tavoui

@@ -183,6 +183,16 @@ TEST_F(Storyboard, DroppedFilesKeepTheirOrderBeforeTheCellUnderThePointer) {
                     tavoui::EncodeMaterialPayload(items, QCoreApplication::applicationPid() + 1));
     EXPECT_EQ(drop(w, &foreign, unit(0), Qt::CopyAction), Qt::IgnoreAction);
     EXPECT_EQ(order().size(), 6);
+    // The material windows' plain form: "<id>\t<path>" lines; a relative path spoils the payload.
+    QMimeData plain;
+    plain.setData(tavoui::DragMimeType("PtMVideo"),
+                  "9\t" + picture(QStringLiteral("white.png"), Qt::white).toUtf8() + "\n");
+    EXPECT_EQ(drop(w, &plain, unit(0), Qt::CopyAction), Qt::CopyAction);
+    EXPECT_EQ(order().front(), QStringLiteral("white.png"));
+    QMimeData relative;
+    relative.setData(tavoui::DragMimeType("PtMVideo"), "9\tother.png\n");
+    EXPECT_EQ(drop(w, &relative, unit(0), Qt::CopyAction), Qt::IgnoreAction);
+    EXPECT_EQ(order().size(), 7);
 }
 
 TEST_F(Storyboard, TheDurationEditWritesWholeSecondsAndARefusedValueLeavesTheStoredOne) {
