@@ -4,9 +4,11 @@
 #include "pictavo_ctrl.h"
 #include "transition_catalog.h"
 #include "ui_util.h"
+#include "ui_wnd.h"
 
 #include <QCoreApplication>
 #include <QDrag>
+#include <QDropEvent>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QImageReader>
@@ -273,6 +275,49 @@ Qt::DropAction MoveOrCopy(Qt::DropActions actions) {
     if ((QGuiApplication::keyboardModifiers() & Qt::ControlModifier) || !(actions & Qt::MoveAction))
         return (actions & Qt::CopyAction) ? Qt::CopyAction : Qt::IgnoreAction;
     return Qt::MoveAction;
+}
+
+namespace {
+class FileDragWatcher final : public QObject {
+public:
+    FileDragWatcher(QWidget* widget, std::function<void(const QPoint*)> hover)
+        : QObject(widget), m_hover(std::move(hover)) {
+        widget->installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override {
+        switch (event->type()) {
+        case QEvent::DragEnter:
+        case QEvent::DragMove: {
+            auto* e = static_cast<QDropEvent*>(event);
+            m_active = !CTavoUIWnd::LocalFiles(e->mimeData()).isEmpty();
+            if (m_active) {
+                const QPoint at = e->position().toPoint();
+                m_hover(&at);
+            }
+            break;
+        }
+        case QEvent::DragLeave:
+        case QEvent::Drop:
+            if (m_active)
+                m_hover(nullptr);
+            m_active = false;
+            break;
+        default:
+            break;
+        }
+        return false; // the widget handles the drag as always
+    }
+
+private:
+    std::function<void(const QPoint*)> m_hover;
+    bool m_active = false;
+};
+} // namespace
+
+void WatchFileDrags(QWidget* widget, std::function<void(const QPoint* at)> hover) {
+    new FileDragWatcher(widget, std::move(hover)); // owned by widget
 }
 
 QStringList MaterialFiles(const QMimeData* mime, const char* format) {

@@ -148,6 +148,11 @@ bool HasFormat(const QMimeData* mime, const char* format);
 // offered), else move.
 Qt::DropAction MoveOrCopy(Qt::DropActions actions);
 
+// Tells a view where files from the file manager are being dragged over its widget (the window base
+// accepts them itself): hover with the point while they move, with null when they leave or drop.
+// The watcher is a child of widget.
+void WatchFileDrags(QWidget* widget, std::function<void(const QPoint* at)> hover);
+
 // The material items of a "PtMVideo" or "PtMAudio" drag as file paths (empty when absent or refused).
 QStringList MaterialFiles(const QMimeData* mime, const char* format);
 

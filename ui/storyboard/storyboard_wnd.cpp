@@ -548,6 +548,7 @@ void CPtStoryboardWnd::OnCreate() {
     m_edit->setAlignment(Qt::AlignCenter);
     m_edit->hide();
     QObject::connect(m_edit, &QLineEdit::editingFinished, w, [this] { commitEdit(); });
+    WatchFileDrags(w, [this](const QPoint* at) { m_video.setDropMark(at ? unitAt(*at) : -2); });
     m_audio.m_list = new CPtSBAudioListCtrl(*this, w);
     m_audio.m_list->setProperty("controlId", kAudioListId);
     m_audio.SetHeadings();

@@ -429,6 +429,23 @@ void CPtTimelineWnd::OnCreate() {
     for (const CPtTileCfg* t : {&c.label, &c.content, &c.labelEx, &c.contentEx})
         CPtPictureCache::Instance().Load(t->image, ToQRect(t->rect).size());
     CPtPictureCache::Instance().Load(c.thumbFace, ToQRect(c.thumb).size());
+    // Files over the video or the audio line mark the item they would go before.
+    WatchFileDrags(w, [this](const QPoint* at) {
+        void* video = nullptr;
+        void* audio = nullptr;
+        if (at && m_video.contains(at->y()))
+            if (const int i = itemAt(m_video.tracks[0], *at); i >= 0)
+                video = m_video.tracks[0].items[size_t(i)].object;
+        if (at && m_audio.contains(at->y()))
+            if (const int i = itemAt(m_audio.tracks[0], *at); i >= 0)
+                audio = m_audio.tracks[0].items[size_t(i)].object;
+        if (video != m_video.hovered || audio != m_audio.hovered || m_text.hovered) {
+            m_video.hovered = video;
+            m_audio.hovered = audio;
+            m_text.hovered = nullptr;
+            repaint();
+        }
+    });
     m_scroll = new QScrollBar(Qt::Horizontal, w); // a child of the window
     m_scroll->setProperty("controlId", kScrollId);
     ApplySkinPalette(m_scroll);

@@ -167,7 +167,15 @@ TEST_F(Storyboard, DroppedFilesKeepTheirOrderBeforeTheCellUnderThePointer) {
                                picture(QStringLiteral("magenta.png"), Qt::magenta),
                                picture(QStringLiteral("yellow.png"), Qt::yellow)};
     std::unique_ptr<QMimeData> mime(filesMime(files));
+    // While they are dragged the mark stands before the cell under the pointer.
+    QDragEnterEvent enter(unit(1), Qt::CopyAction, mime.get(), Qt::LeftButton, {});
+    QApplication::sendEvent(w, &enter);
+    EXPECT_EQ(view->videoBoard().dropMark(), 1);
+    QDragLeaveEvent leave;
+    QApplication::sendEvent(w, &leave);
+    EXPECT_EQ(view->videoBoard().dropMark(), -2);
     EXPECT_EQ(drop(w, mime.get(), unit(1), Qt::CopyAction), Qt::CopyAction);
+    EXPECT_EQ(view->videoBoard().dropMark(), -2);
     EXPECT_EQ(order(), (QStringList{QStringLiteral("red.png"), QStringLiteral("cyan.png"),
                                     QStringLiteral("magenta.png"), QStringLiteral("yellow.png"),
                                     QStringLiteral("green.png")}));
