@@ -7,6 +7,7 @@
 // trim-editor.png (the trim editor's slider, trim bar and buttons), button-states.png (every button
 // picture idle, under the mouse and disabled) and transitions.png (the 21 transition icons with
 // their names) and views.png (the backgrounds and tiles of the three views, laid out).
+#include "board_views.h"
 #include "transition_catalog.h"
 #include "ui_config.h"
 #include "widgets.h"
@@ -212,5 +213,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavoui-snapshot: cannot write views.png\n");
         ok = false;
     }
+    ok &= SnapshotBoardViews(out);
     return ok ? 0 : 1;
 }
