@@ -219,6 +219,14 @@ void CPtXClipTrimEdit::resizeEvent(QResizeEvent* event) {
     const QRect curTotal = tavoui::ToQRect(cfg.curTotal), trimTime = tavoui::ToQRect(cfg.trimTime);
     m_curTotal = QRect(cx - curTotal.width(), curTotal.top(), curTotal.width(), curTotal.height());
     m_trimTime = QRect(m_curTotal.left() - trimTime.width(), trimTime.top(), trimTime.width(), trimTime.height());
+    // In a narrow editor the texts would run under the buttons: they start after the last one.
+    int buttons = 0;
+    for (const CPtTriStateButton* b : m_buttons)
+        buttons = std::max(buttons, b->geometry().right() + 1);
+    if (m_trimTime.left() < buttons + 8)
+        m_trimTime.moveLeft(buttons + 8);
+    if (m_curTotal.left() < m_trimTime.right() + 1)
+        m_curTotal.moveLeft(m_trimTime.right() + 1);
 }
 
 void CPtXClipTrimEdit::Reload() {

@@ -35,6 +35,9 @@ CPtCaptionEdit::CPtCaptionEdit(QWidget* parent) : QPlainTextEdit(parent) {
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setLineWrapMode(QPlainTextEdit::NoWrap);
+    // The picture stays visible under the text being typed.
+    setStyleSheet(QStringLiteral("QPlainTextEdit { background: rgba(16, 19, 24, 170); color: white; "
+                                 "border: 1px solid #4A90D9; font-family: Arial; font-size: 18px; }"));
     hide();
 }
 

@@ -6,7 +6,9 @@
 // Writes control-panel.png (the preview's control panel with its buttons and volume slider),
 // trim-editor.png (the trim editor's slider, trim bar and buttons), button-states.png (every button
 // picture idle, under the mouse and disabled) and transitions.png (the 21 transition icons with
-// their names) and views.png (the backgrounds and tiles of the three views, laid out).
+// their names) and views.png (the backgrounds and tiles of the three views, laid out), and the
+// preview window in its states: preview-empty.png, preview-crop.png, preview-caption.png,
+// preview-caption-edit.png and preview-trim.png.
 #include "transition_catalog.h"
 #include "ui_config.h"
 #include "widgets.h"
@@ -18,6 +20,9 @@
 #include <QPixmap>
 #include <cstdio>
 #include <vector>
+
+// The preview window in its states (preview_snapshot.cpp).
+bool SnapshotPreview(const QString& out);
 
 namespace {
 
@@ -212,5 +217,6 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tavoui-snapshot: cannot write views.png\n");
         ok = false;
     }
+    ok &= SnapshotPreview(out);
     return ok ? 0 : 1;
 }
