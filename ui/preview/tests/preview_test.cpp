@@ -21,6 +21,8 @@
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
+#include <QMimeData>
+#include <QTimer>
 #include <QPainter>
 #include <QTest>
 #include <memory>
@@ -627,6 +629,60 @@ TEST_F(Preview, StillPictureMatchesTheVideoSourcesFrame) {
     const QRgb c = still.pixel(100, 100);
     EXPECT_EQ(qRed(c), qGreen(c));
     EXPECT_EQ(qGreen(c), qBlue(c));
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(Preview, EmptyProjectNoticeOpensTheFileDialogOnce) {
+    CPtPrvwVideoWnd& v = videoWnd();
+    EXPECT_TRUE(v.NoticePending());
+    EXPECT_EQ(view->ProjectDuration(), 0);
+    int dialogs = 0;
+    const auto closeDialog = [&] {
+        QTimer::singleShot(300, [&] {
+            if (QWidget* modal = QApplication::activeModalWidget()) {
+                ++dialogs;
+                modal->close();
+            }
+        });
+    };
+    closeDialog();
+    QTest::mouseDClick(&v, Qt::LeftButton, {}, v.rect().center());
+    EXPECT_EQ(dialogs, 1);
+    EXPECT_FALSE(v.NoticePending());
+    closeDialog();
+    QTest::mouseDClick(&v, Qt::LeftButton, {}, v.rect().center());
+    QTest::qWait(400);
+    EXPECT_EQ(dialogs, 1) << "the notice is used once";
+}
+
+TEST_F(Preview, MaterialDropsAddTheirFilesAndForeignOnesAreRefused) {
+    const QString picture = detailPicture();
+    const auto payload = [&](qint64 pid) {
+        auto* mime = new QMimeData;
+        mime->setData(QStringLiteral("application/x-pictavo-ptmvideo"),
+                      QStringLiteral("{\"pid\":%1,\"items\":[{\"group\":1,\"material\":2,\"file\":\"%2\"}]}")
+                          .arg(pid)
+                          .arg(picture)
+                          .toUtf8());
+        return std::unique_ptr<QMimeData>(mime);
+    };
+    const auto own = payload(QCoreApplication::applicationPid());
+    EXPECT_EQ(view->OnDragEnter(own.get(), Qt::CopyAction, {}), Qt::CopyAction);
+    QMimeData text;
+    text.setText(QStringLiteral("words"));
+    EXPECT_EQ(view->OnDragEnter(&text, Qt::CopyAction, {}), Qt::IgnoreAction);
+
+    EXPECT_FALSE(view->OnDrop(payload(QCoreApplication::applicationPid() + 1).get(), Qt::CopyAction, {}));
+    EXPECT_EQ(videoAt(0), nullptr);
+    EXPECT_TRUE(view->OnDrop(own.get(), Qt::CopyAction, {}));
+    ASSERT_NE(videoAt(0), nullptr);
+    EXPECT_EQ(videoAt(0)->GetMediaKind(), uint32_t(kTavoMediaPicture));
+    // Files from the file manager go through AddFile.
+    view->OnDropFiles({picture}, {});
+    EXPECT_NE(videoAt(1), nullptr);
 }
 
 } // namespace
