@@ -22,7 +22,8 @@
 #include <QPainterPath>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <cstring>
+#include <algorithm>
+#include <iterator>
 
 namespace {
 
@@ -31,31 +32,14 @@ constexpr int32_t kSpeedIndex = 4;
 const char* const kMaterialVideo = "application/x-pictavo-ptmvideo";
 const char* const kMaterialAudio = "application/x-pictavo-ptmaudio";
 
-void setText(char* field, size_t size, const char* text) {
-    std::memset(field, 0, size);
-    std::strncpy(field, text, size - 1);
-}
-
-// The record every engine of the preview window gets.
+// The record every engine of the preview window gets: the engine's defaults ("wmv", "wmv3_dmo",
+// 25 fps, 200 kb/s, "wmapro_dmo", 48 kHz stereo at 64 kb/s) at 480 × 360.
 MediaFormat previewFormat() {
     MediaFormat f = DefaultMediaFormat();
-    setText(f.formatName, sizeof f.formatName, "wmv");
-    f.audioOnly = 0;
-    setText(f.videoCodecName, sizeof f.videoCodecName, "wmv3_dmo");
     f.width = 480;
     f.height = 360;
-    f.frameRate1000 = 25000;
-    f.videoBitRate = 200000;
-    setText(f.audioCodecName, sizeof f.audioCodecName, "wmapro_dmo");
-    f.sampleRate = 48000;
-    f.channels = 2;
-    f.audioBitRate = 64000;
-    std::memset(f.extra, 0, sizeof f.extra);
-    f.tail[0] = 0;
-    f.tail[1] = 1;
-    f.tail[2] = 480;
-    f.tail[3] = 360;
-    f.tail[4] = 0;
+    const int32_t tail[5] = {0, 1, 480, 360, 0};
+    std::copy(std::begin(tail), std::end(tail), f.tail);
     return f;
 }
 
@@ -455,13 +439,7 @@ void CPtPreviewWnd::reportFailure(const QString& fallback) {
 HRESULT CPtPreviewWnd::StartPlayback() {
     if (!m_ctrl)
         return E_FAIL;
-    if (m_engine && m_clipPreview)
-        StopClipPreview();
-    if (m_engine) {
-        if (m_playing)
-            StopPlayback();
-        closeEngine();
-    }
+    endEngineUse();
     if (!createEngine())
         return E_FAIL;
     ITavoProject* project = nullptr;
@@ -527,13 +505,7 @@ HRESULT CPtPreviewWnd::StopPlayback() {
 }
 
 HRESULT CPtPreviewWnd::StartClipPreview() {
-    if (m_engine && m_clipPreview)
-        StopClipPreview();
-    if (m_engine) {
-        if (m_playing)
-            StopPlayback();
-        closeEngine();
-    }
+    endEngineUse();
     const uint32_t cls = m_curItem.CurrentClass();
     void* clip = m_curItem.Current();
     if (!clip || (cls != kTavoKindVideoClip && cls != kTavoKindAudioClip))
@@ -549,30 +521,11 @@ HRESULT CPtPreviewWnd::StartClipPreview() {
     if (SUCCEEDED(hr))
         hr = cls == kTavoKindVideoClip ? m_engine->SetVideoClip(static_cast<ITavoVideoClip*>(clip))
                                        : m_engine->SetAudioClip(static_cast<ITavoAudioClip*>(clip));
-    if (SUCCEEDED(hr))
-        hr = buildIntoVideo();
-    if (FAILED(hr)) {
-        reportFailure(fallback);
-        closeEngine();
-        if (m_trim)
-            m_trim->Refresh();
-        return hr;
-    }
-    m_clipPreview = true;
-    startClipTimer();
-    if (m_trim)
-        m_trim->Refresh();
-    return hr;
+    return finishPreviewBuild(hr, fallback);
 }
 
 HRESULT CPtPreviewWnd::StartTransitionPreview() {
-    if (m_engine && m_clipPreview)
-        StopClipPreview();
-    if (m_engine) {
-        if (m_playing)
-            StopPlayback();
-        closeEngine();
-    }
+    endEngineUse();
     if (m_curItem.CurrentClass() != kTavoKindTransition || !m_curItem.Current())
         return E_FAIL;
     auto* transition = static_cast<ITavoVideoTrans*>(m_curItem.Current());
@@ -595,15 +548,31 @@ HRESULT CPtPreviewWnd::StartTransitionPreview() {
         hr = m_engine->SetTransitionPreview(transition, first.toStdU16String().c_str(),
                                             second.toStdU16String().c_str(), m_curItem.TransitionId().c_str(),
                                             m_curItem.TransitionParams());
+    return finishPreviewBuild(hr, QStringLiteral("The transition cannot be previewed."));
+}
+
+void CPtPreviewWnd::endEngineUse() {
+    if (m_engine && m_clipPreview)
+        StopClipPreview();
+    if (m_engine) {
+        if (m_playing)
+            StopPlayback();
+        closeEngine();
+    }
+}
+
+HRESULT CPtPreviewWnd::finishPreviewBuild(HRESULT hr, const QString& fallback) {
     if (SUCCEEDED(hr))
         hr = buildIntoVideo();
     if (FAILED(hr)) {
-        reportFailure(QStringLiteral("The transition cannot be previewed."));
+        reportFailure(fallback);
         closeEngine();
-        return hr;
+    } else {
+        m_clipPreview = true;
+        startClipTimer();
     }
-    m_clipPreview = true;
-    startClipTimer();
+    if (m_trim)
+        m_trim->Refresh();
     return hr;
 }
 

@@ -248,6 +248,11 @@ public:
     void OnDropFiles(const QStringList& files, const QPoint& at) override;
 
 private:
+    // Ends a running preview or playback and closes its engine, before another starts.
+    void endEngineUse();
+    // Builds a prepared clip or transition preview (hr: the result of preparing it) and starts
+    // timer 2; a failure is told and the engine closed. The result of the first failing step.
+    HRESULT finishPreviewBuild(HRESULT hr, const QString& fallback);
     // Stop, clear and close the engine (the video window lets go of it first).
     void closeEngine();
     // Creates an engine with the format; false (and a message) when none can be made.
