@@ -608,16 +608,23 @@ void CPtPreviewWnd::updateStarted(int64_t current, int32_t state) {
         m_started = true;
 }
 
+int32_t CPtPreviewWnd::pollEngine(int64_t* current) {
+    int64_t length = 0;
+    int32_t state = 0;
+    *current = 0;
+    m_engine->GetPosition(current, &length);
+    m_engine->GetState(&state);
+    updateStarted(*current, state);
+    return state;
+}
+
 void CPtPreviewWnd::onPlayTimer() {
     if (!m_engine)
         return;
-    int64_t current = 0, length = 0;
-    int32_t state = 0;
-    m_engine->GetPosition(&current, &length);
-    m_engine->GetState(&state);
+    int64_t current = 0;
+    const int32_t state = pollEngine(&current);
     if (m_ctrl)
         m_ctrl->SetPlayPosition(current);
-    updateStarted(current, state);
     // A clip that cannot be played is told once; the rest of the project plays on.
     if (m_engine && FAILED(m_engine->GetLastError(nullptr)))
         reportFailure(QStringLiteral("A clip of the project cannot be played."));
@@ -630,11 +637,8 @@ void CPtPreviewWnd::onPlayTimer() {
 void CPtPreviewWnd::onClipTimer() {
     if (!m_engine)
         return;
-    int64_t current = 0, length = 0;
-    int32_t state = 0;
-    m_engine->GetPosition(&current, &length);
-    m_engine->GetState(&state);
-    updateStarted(current, state);
+    int64_t current = 0;
+    const int32_t state = pollEngine(&current);
     if (FAILED(m_engine->GetLastError(nullptr))) {
         // What the preview shows would be black or silent: say so and close it.
         reportFailure(QStringLiteral("The clip cannot be previewed."));

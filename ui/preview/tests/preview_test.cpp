@@ -139,24 +139,9 @@ protected:
                 box->close();
     }
 
-    ITavoVideoClip* videoAt(int32_t index) {
-        ITavoVideoGroup* g = nullptr;
-        ITavoVideoClip* c = nullptr;
-        project->GetVideoGroup(&g);
-        return g->GetClipAt(0, index, &c) == S_OK ? c : nullptr;
-    }
-    ITavoTextClip* textAt(int32_t index) {
-        ITavoTextGroup* g = nullptr;
-        ITavoTextClip* c = nullptr;
-        project->GetTextGroup(&g);
-        return g->GetClipAt(0, index, &c) == S_OK ? c : nullptr;
-    }
-    ITavoAudioClip* audioAt(int32_t index) {
-        ITavoAudioGroup* g = nullptr;
-        ITavoAudioClip* c = nullptr;
-        project->GetAudioGroup(&g);
-        return g->GetClipAt(0, index, &c) == S_OK ? c : nullptr;
-    }
+    ITavoVideoClip* videoAt(int32_t index) { return videoClipAt(project, index); }
+    ITavoTextClip* textAt(int32_t index) { return textClipAt(project, index); }
+    ITavoAudioClip* audioAt(int32_t index) { return audioClipAt(project, index); }
     void addVisual(const QString& path) { ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(path).c_str(), 0), S_OK) << qPrintable(path); }
     void select(uint32_t cls, void* object) { ctrl->Notify(nullptr, cls, SyncSelected, object); }
     CPtPrvwVideoWnd& videoWnd() { return *view->VideoWnd(); }
