@@ -671,3 +671,55 @@ TEST_F(Preview, MaterialDropsAddTheirFilesAndForeignOnesAreRefused) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Preview, LayoutScalesTheSkinAndThePanelFollowsPlayback) {
+    // Twice the skin's 640 × 300 background: every configured rectangle doubles.
+    host.resize(1280, 600);
+    view->SetWindowPos(nullptr, 0, 0, 1280, 600, 0);
+    QApplication::processEvents();
+    EXPECT_EQ(view->CurItem().Area(), QRect(272, 48, 738, 416));
+    EXPECT_EQ(view->PrevItem().PaintRect(), QRect(32, 176, 208, 156));
+    EXPECT_EQ(view->NextItem().PaintRect(), QRect(1040, 176, 208, 156));
+    EXPECT_EQ(view->CtrlPanel()->geometry(), QRect(320, 556, 640, 44));
+
+    CPtPrvwCtrlPanel& panel = *view->CtrlPanel();
+    const auto shown = [&](uint32_t id) { return panel.Button(id)->isVisible(); };
+    const auto off = [&](uint32_t id) { return panel.Button(id)->IsDisabled(); };
+    // Idle: only Play works.
+    EXPECT_TRUE(shown(CPtPrvwCtrlPanel::kPlay));
+    EXPECT_FALSE(shown(CPtPrvwCtrlPanel::kPause));
+    EXPECT_FALSE(off(CPtPrvwCtrlPanel::kPlay));
+    for (uint32_t id : {CPtPrvwCtrlPanel::kFullScreen, CPtPrvwCtrlPanel::kStop, CPtPrvwCtrlPanel::kSlow,
+                        CPtPrvwCtrlPanel::kFast, CPtPrvwCtrlPanel::kSpeakerOn})
+        EXPECT_TRUE(off(id)) << id;
+
+    // Playing: Pause replaces Play, the sound buttons work, the speaker toggles.
+    addVisual(video(2));
+    view->OnPanelCommand(CPtPrvwCtrlPanel::kPlay);
+    ASSERT_TRUE(view->Playing());
+    ASSERT_TRUE(waitFor([&] { return view->EngineState() == kPlayRunning; }, 5000));
+    panel.Update();
+    EXPECT_FALSE(shown(CPtPrvwCtrlPanel::kPlay));
+    EXPECT_TRUE(shown(CPtPrvwCtrlPanel::kPause));
+    EXPECT_FALSE(off(CPtPrvwCtrlPanel::kStop));
+    EXPECT_TRUE(off(CPtPrvwCtrlPanel::kSlow));
+    view->OnPanelCommand(CPtPrvwCtrlPanel::kSpeakerOn);
+    EXPECT_FALSE(panel.soundOn);
+    EXPECT_FALSE(shown(CPtPrvwCtrlPanel::kSpeakerOn));
+    EXPECT_TRUE(shown(CPtPrvwCtrlPanel::kSpeakerOff));
+    view->OnPanelCommand(CPtPrvwCtrlPanel::kSpeakerOff);
+    EXPECT_TRUE(panel.soundOn);
+    // A double click on the playing video asks for full screen (a posted command).
+    QTest::mouseDClick(view->VideoWnd(), Qt::LeftButton, {}, view->VideoWnd()->rect().center());
+    EXPECT_TRUE(waitFor([&] { return view->FullScreen(); }, 2000));
+    EXPECT_FALSE(view->CtrlPanel()->isVisible());
+    view->OnPanelCommand(CPtPrvwCtrlPanel::kStop);
+    EXPECT_FALSE(view->FullScreen());
+    EXPECT_FALSE(view->Playing());
+    EXPECT_EQ(view->Engine(), nullptr);
+    EXPECT_TRUE(view->CtrlPanel()->isVisible());
+}
+
+} // namespace
