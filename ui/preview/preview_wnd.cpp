@@ -288,16 +288,9 @@ CPtPreviewWnd::CPtPreviewWnd()
 }
 
 CPtPreviewWnd::~CPtPreviewWnd() {
-    m_playTimer.stop();
-    m_clipTimer.stop();
-    if (m_ctrl) {
-        // Leaving full screen before going: nothing may keep the screen covered.
-        if (m_fullScreen)
-            m_ctrl->Notify(nullptr, 0, SyncFullScreenOff, nullptr);
-        m_ctrl->RemoveSyncView(this);
-        m_ctrl = nullptr;
-    }
-    closeEngine();
+    // Playback ends as it always does (the views hear that it stopped, full screen is left), so
+    // nothing keeps the screen covered or believes the project still plays.
+    DetachPictavoCtrl();
     m_curItem.DetachObject();
     WndDestroy();
 }
@@ -329,6 +322,8 @@ HRESULT CPtPreviewWnd::SetPictavoCtrl(IPictavoCtrl* ctrl) {
 
 HRESULT CPtPreviewWnd::DetachPictavoCtrl() {
     if (m_ctrl) {
+        if (m_playing)
+            StopPlayback();
         if (m_fullScreen)
             m_ctrl->Notify(nullptr, 0, SyncFullScreenOff, nullptr);
         m_ctrl->RemoveSyncView(this);

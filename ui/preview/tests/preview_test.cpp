@@ -558,6 +558,7 @@ TEST_F(Preview, ClosingThePreviewWhileItPlaysLeavesNoEngine) {
     EXPECT_EQ(view->Engine(), nullptr);
     EXPECT_FALSE(view->PlayTimerActive());
     EXPECT_EQ(recorder.count(SyncFullScreenOff), 1) << "the host gets the screen back";
+    EXPECT_EQ(recorder.count(SyncPlayStopped), 1) << "the other views hear that playback ended";
 }
 
 TEST_F(Preview, StillPictureMatchesTheVideoSourcesFrame) {
