@@ -62,8 +62,8 @@ int main(int argc, char** argv) {
     }
     LoadTavoDataInfoLib(reinterpret_cast<const char16_t*>((TavoUIConfig().infoLibPath + u'/').utf16()));
 
-    const std::string picture =
-        fixtures::make("bench-720p.jpg", {"-f", "lavfi", "-i", "testsrc2=s=1280x720", "-frames:v", "1", "-q:v", "3"});
+    const std::string picture = fixtures::make(
+        "bench-720p.jpg", {"-f", "lavfi", "-i", "testsrc2=s=1280x720", "-frames:v", "1", "-q:v", "3"});
     const std::string video = fixtures::make(
         "bench-720p-5s.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=5", "-f", "lavfi", "-i",
                               "sine=frequency=440:duration=5", "-c:v", "libx264", "-preset", "veryfast", "-g",
@@ -82,8 +82,9 @@ int main(int argc, char** argv) {
     // Pictures and videos (trimmed), alternating, each as long as 3 s plus its outgoing
     // transition, which overlaps the next clip: one transition every 3 seconds of the movie.
     for (int i = 0; i < 14; ++i) {
-        const QString file = i % 2 == 0 ? copyTo(picture, work + QStringLiteral("/media"), QStringLiteral("p%1.jpg").arg(i))
-                                         : copyTo(video, work + QStringLiteral("/media"), QStringLiteral("v%1.mp4").arg(i));
+        const QString file =
+            i % 2 == 0 ? copyTo(picture, work + QStringLiteral("/media"), QStringLiteral("p%1.jpg").arg(i))
+                       : copyTo(video, work + QStringLiteral("/media"), QStringLiteral("v%1.mp4").arg(i));
         ctrl->AddVisualFile(0, -1, file.toStdU16String().c_str(), 0);
     }
     ITavoVideoGroup* group = nullptr;
@@ -106,8 +107,8 @@ int main(int argc, char** argv) {
         clip->Normalize(true);
     }
     const double seconds = project->GetRenderDuration() / double(kSec);
-    std::printf("project: %d clips of 720p pictures and video, %.1f s, a transition every %.1f s\n", clips, seconds,
-                clips > 1 ? seconds / clips : 0.0);
+    std::printf("project: %d clips of 720p pictures and video, %.1f s, a transition every %.1f s\n", clips,
+                seconds, clips > 1 ? seconds / clips : 0.0);
 
     // Playback at the preview size, built as the preview window's Play builds it.
     {
@@ -142,11 +143,13 @@ int main(int argc, char** argv) {
         }
         const double elapsed = run.elapsed() / 1000.0;
         const int64_t shown = vmr->framesRendered() - shown0, dropped = vmr->framesDropped() - dropped0;
-        std::printf("playback at 480 x 360 over %.1f s: %.1f frames shown per second (target 25), %lld dropped "
-                    "(%.2f %%, target at most 1 %%)\n",
-                    elapsed, shown / elapsed, static_cast<long long>(dropped),
-                    shown + dropped > 0 ? 100.0 * dropped / double(shown + dropped) : 0.0);
-        std::printf("time from Play to the first frame shown: %lld ms (target 300)\n", static_cast<long long>(firstFrame));
+        std::printf(
+            "playback at 480 x 360 over %.1f s: %.1f frames shown per second (target 25), %lld dropped "
+            "(%.2f %%, target at most 1 %%)\n",
+            elapsed, shown / elapsed, static_cast<long long>(dropped),
+            shown + dropped > 0 ? 100.0 * dropped / double(shown + dropped) : 0.0);
+        std::printf("time from Play to the first frame shown: %lld ms (target 300)\n",
+                    static_cast<long long>(firstFrame));
         player.Teardown();
     }
 
@@ -156,7 +159,12 @@ int main(int argc, char** argv) {
         ctrl->NewProject();
         ctrl->GetProject(&project);
         for (int i = 0; i < 2; ++i)
-            ctrl->AddVisualFile(0, -1, copyTo(photo, work + QStringLiteral("/photos"), QStringLiteral("photo%1.jpg").arg(i)).toStdU16String().c_str(), 0);
+            ctrl->AddVisualFile(
+                0, -1,
+                copyTo(photo, work + QStringLiteral("/photos"), QStringLiteral("photo%1.jpg").arg(i))
+                    .toStdU16String()
+                    .c_str(),
+                0);
         project->GetVideoGroup(&group);
         ITavoVideoClip* photos[2] = {};
         for (int i = 0; i < 2; ++i) {
@@ -192,9 +200,10 @@ int main(int argc, char** argv) {
         }
         std::sort(times.begin(), times.end());
         const QSize area = view->VideoWnd()->PictureArea().size();
-        std::printf("still picture of a 12 MP clip with three effects at %d x %d after a selection change: median "
-                    "%.1f ms, longest %.1f ms (target 100)\n",
-                    area.width(), area.height(), times[times.size() / 2], times.back());
+        std::printf(
+            "still picture of a 12 MP clip with three effects at %d x %d after a selection change: median "
+            "%.1f ms, longest %.1f ms (target 100)\n",
+            area.width(), area.height(), times[times.size() / 2], times.back());
         view->Release();
     }
     ctrl->Release();

@@ -1,6 +1,5 @@
-#include "preview_wnd.h"
-
 #include "data/tavo_data.h"
+#include "preview_wnd.h"
 #include "settings/keys.h"
 #include "trim_edit.h"
 #include "ui_config.h"
@@ -27,7 +26,8 @@ bool isLayout(Key key) {
 }
 // The caption's text and look.
 bool isCaptionLook(Key key) {
-    return between(key, Key::Caption, Key::FontUnderline) || between(key, Key::ForegroundFace, Key::BackgroundTransparency);
+    return between(key, Key::Caption, Key::FontUnderline) ||
+           between(key, Key::ForegroundFace, Key::BackgroundTransparency);
 }
 bool isTrim(Key key) {
     return key == Key::TrimStart || key == Key::TrimEnd;
@@ -117,7 +117,9 @@ IPtDataPropertyBag* CPtPrvwCurItem::CurrentBag() const {
 }
 
 uint32_t CPtPrvwCurItem::CurrentKind() const {
-    return m_current && m_class == kTavoKindVideoClip ? static_cast<ITavoVideoClip*>(m_current)->GetMediaKind() : 0;
+    return m_current && m_class == kTavoKindVideoClip
+               ? static_cast<ITavoVideoClip*>(m_current)->GetMediaKind()
+               : 0;
 }
 
 void CPtPrvwCurItem::SetTransition(const char16_t* id, ITavoDataParams* params) {

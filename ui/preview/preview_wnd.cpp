@@ -53,7 +53,8 @@ QString timeText(int64_t time) {
 // payload of another process, or one that does not parse, gives nothing.
 QStringList materialFiles(const QByteArray& bytes) {
     const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    if (!doc.isObject() || doc.object().value(QStringLiteral("pid")).toInteger(-1) != QCoreApplication::applicationPid())
+    if (!doc.isObject() ||
+        doc.object().value(QStringLiteral("pid")).toInteger(-1) != QCoreApplication::applicationPid())
         return {};
     QStringList files;
     for (const QJsonValue& item : doc.object().value(QStringLiteral("items")).toArray()) {
@@ -110,7 +111,8 @@ CPtPrvwCtrlPanel::CPtPrvwCtrlPanel(CPtPreviewWnd& owner, QWidget* parent)
     for (uint32_t i = 0; i < m_buttons.size(); ++i) {
         auto* b = new CPtTriStateButton(*buttons[i], i + 1, this);
         b->SetTransparent(true);
-        connect(b, &CPtTriStateButton::Command, this, [this](uint32_t id, QWidget*) { m_owner.OnPanelCommand(id); });
+        connect(b, &CPtTriStateButton::Command, this,
+                [this](uint32_t id, QWidget*) { m_owner.OnPanelCommand(id); });
         m_buttons[i] = b;
     }
     Button(kPause)->hide();
@@ -423,8 +425,9 @@ void CPtPreviewWnd::reportFailure(const QString& fallback) {
         return;
     // One box at a time: a newer failure replaces the text of one still open.
     if (!m_failureBox) {
-        m_failureBox = new QMessageBox(QMessageBox::Warning, QStringLiteral("Pictavo"),
-                                       QStringLiteral("The preview cannot be played."), QMessageBox::Ok, GetHwnd());
+        m_failureBox =
+            new QMessageBox(QMessageBox::Warning, QStringLiteral("Pictavo"),
+                            QStringLiteral("The preview cannot be played."), QMessageBox::Ok, GetHwnd());
         m_failureBox->setAttribute(Qt::WA_DeleteOnClose);
     }
     m_failureBox->setInformativeText(text);
@@ -510,7 +513,8 @@ HRESULT CPtPreviewWnd::StartClipPreview() {
     const pt::settings::SettingsPtr settings =
         cls == kTavoKindVideoClip ? pt::settings::readVideoClip(static_cast<ITavoVideoClip*>(clip))
                                   : pt::settings::readAudioClip(static_cast<ITavoAudioClip*>(clip));
-    const QString file = settings ? QString::fromStdU16String(settings->text(pt::settings::Key::SourceFile)) : QString();
+    const QString file =
+        settings ? QString::fromStdU16String(settings->text(pt::settings::Key::SourceFile)) : QString();
     const QString fallback = QStringLiteral("The clip '%1' cannot be previewed.").arg(file);
     HRESULT hr = m_engine->SetMediaFormat(&m_format);
     if (SUCCEEDED(hr))
@@ -809,7 +813,8 @@ void CPtPreviewWnd::Layout() {
     const double sx = double(c.width()) / cfg.backgroundSize.width();
     const double sy = double(c.height()) / cfg.backgroundSize.height();
     const auto map = [&](const pt::Rect& r) {
-        return QRect(QPoint(int(r.left * sx), int(r.top * sy)), QPoint(int(r.right * sx) - 1, int(r.bottom * sy) - 1));
+        return QRect(QPoint(int(r.left * sx), int(r.top * sy)),
+                     QPoint(int(r.right * sx) - 1, int(r.bottom * sy) - 1));
     };
     if (!m_fullScreen) {
         pt::Rect video = cfg.curItem.videoRect;
@@ -842,7 +847,8 @@ void CPtPreviewWnd::OnCreate() {
     m_video = new CPtPrvwVideoWnd(m_curItem, w);
     m_grabBar = new CPtTriStateButton(TavoUIConfig().preview.grabBar, kGrabBarId, w);
     m_grabBar->hide();
-    QObject::connect(m_grabBar, &CPtTriStateButton::Command, m_grabBar, [this](uint32_t, QWidget*) { m_curItem.OnGrabBar(); });
+    QObject::connect(m_grabBar, &CPtTriStateButton::Command, m_grabBar,
+                     [this](uint32_t, QWidget*) { m_curItem.OnGrabBar(); });
     m_trim = new CPtXClipTrimEdit(m_curItem, w);
     m_trim->hide();
     m_curItem.SetChildren(m_video, m_grabBar, m_trim);
@@ -886,7 +892,8 @@ void CPtPreviewWnd::OnKeyPress(QKeyEvent* event) {
 }
 
 Qt::DropAction CPtPreviewWnd::OnDragEnter(const QMimeData* mime, Qt::DropActions, const QPoint&) {
-    return mime && (mime->hasFormat(QLatin1String(kMaterialVideo)) || mime->hasFormat(QLatin1String(kMaterialAudio)))
+    return mime && (mime->hasFormat(QLatin1String(kMaterialVideo)) ||
+                    mime->hasFormat(QLatin1String(kMaterialAudio)))
                ? Qt::CopyAction
                : Qt::IgnoreAction;
 }
@@ -905,7 +912,8 @@ bool CPtPreviewWnd::OnDrop(const QMimeData* mime, Qt::DropAction, const QPoint&)
     const bool video = mime->hasFormat(QLatin1String(kMaterialVideo));
     if (!video && !mime->hasFormat(QLatin1String(kMaterialAudio)))
         return false;
-    const QStringList files = materialFiles(mime->data(QLatin1String(video ? kMaterialVideo : kMaterialAudio)));
+    const QStringList files =
+        materialFiles(mime->data(QLatin1String(video ? kMaterialVideo : kMaterialAudio)));
     for (const QString& file : files) {
         const std::u16string path = file.toStdU16String();
         if (video)

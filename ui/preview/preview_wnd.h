@@ -4,7 +4,7 @@
 // clips), project playback through the engine with a control panel of skinned buttons, full screen
 // on request, and small pictures of the clips before and after the selected one.
 //
-// Parts: CPtPreviewWnd (the view object, its engine and its two timers), CPtPrvwCtrlPanel (the
+// Classes: CPtPreviewWnd (the view object, its engine and its two timers), CPtPrvwCtrlPanel (the
 // control panel), CPtPrvwCurItem (the controller of the current item: it watches the current
 // object's property bag and lays out the video window, the grab bar and the trim editor),
 // CPtPrvwPrevItem and CPtPrvwNextItem (the neighbour slots). The video window is in video_wnd.h,

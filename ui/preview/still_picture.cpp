@@ -57,7 +57,8 @@ const im::Bitmap& CPtStillComposer::base(const QString& file, QSize size) {
     return m_base;
 }
 
-QImage CPtStillComposer::Picture(const QString& file, QSize size, const pt::settings::VisualEffects* effects) {
+QImage CPtStillComposer::Picture(const QString& file, QSize size,
+                                 const pt::settings::VisualEffects* effects) {
     if (size.isEmpty())
         return {};
     if (file.isEmpty())
@@ -76,7 +77,8 @@ QImage CPtStillComposer::Picture(const QString& file, QSize size, const pt::sett
         if (working.width() != size.width() || working.height() != size.height()) {
             // A quarter turn swapped the sides: the picture area keeps its shape.
             im::Bitmap fitted = blackBitmap(size);
-            im::Graphics(fitted).drawImage(working, im::RectF{0, 0, double(size.width()), double(size.height())});
+            im::Graphics(fitted).drawImage(working,
+                                           im::RectF{0, 0, double(size.width()), double(size.height())});
             working = std::move(fitted);
         }
     }

@@ -27,8 +27,7 @@ bool isTrimmable(uint32_t classCode) {
 
 // ---- trim bar ----
 
-CPtTrimBar::CPtTrimBar(CPtXClipTrimEdit& editor, QWidget* parent)
-    : QWidget(parent), m_editor(editor) {
+CPtTrimBar::CPtTrimBar(CPtXClipTrimEdit& editor, QWidget* parent) : QWidget(parent), m_editor(editor) {
     const auto& cfg = TavoUIConfig().preview.trimEdit;
     m_background = QPixmap(cfg.trimBarBackground);
     m_inNormal = QPixmap(cfg.trimStart.normal);
@@ -218,7 +217,8 @@ void CPtXClipTrimEdit::resizeEvent(QResizeEvent* event) {
     m_bar->setGeometry(x, slider.top() + slider.height(), std::max(0, cx - 2 * x), cfg.trimBar.height());
     const QRect curTotal = tavoui::ToQRect(cfg.curTotal), trimTime = tavoui::ToQRect(cfg.trimTime);
     m_curTotal = QRect(cx - curTotal.width(), curTotal.top(), curTotal.width(), curTotal.height());
-    m_trimTime = QRect(m_curTotal.left() - trimTime.width(), trimTime.top(), trimTime.width(), trimTime.height());
+    m_trimTime =
+        QRect(m_curTotal.left() - trimTime.width(), trimTime.top(), trimTime.width(), trimTime.height());
     // In a narrow editor the texts would run under the buttons: they start after the last one.
     int buttons = 0;
     for (const CPtTriStateButton* b : m_buttons)
@@ -259,7 +259,8 @@ void CPtXClipTrimEdit::Refresh() {
     const int32_t s = owner.EngineState();
     Button(kPlay)->setVisible(s != kPlayRunning);
     Button(kPause)->setVisible(s == kPlayRunning);
-    Button(kNextFrame)->SetDisabled(!(m_cur.CurrentClass() == kTavoKindVideoClip && owner.ClipPreviewing() && s != 0));
+    Button(kNextFrame)
+        ->SetDisabled(!(m_cur.CurrentClass() == kTavoKindVideoClip && owner.ClipPreviewing() && s != 0));
     for (uint32_t id : {kMarkIn, kMarkOut, kStop})
         Button(id)->SetDisabled(s == kPlayStopped);
     Button(kPlaySection)->SetDisabled(false);

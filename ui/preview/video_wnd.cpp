@@ -97,7 +97,8 @@ void CPtPrvwVideoWnd::SetAspectMode(int32_t mode) {
 
 bool CPtPrvwVideoWnd::currentIsVisualClip() const {
     const uint32_t kind = m_cur.CurrentKind();
-    return m_cur.CurrentClass() == kTavoKindVideoClip && (kind == kTavoMediaVideo || kind == kTavoMediaPicture);
+    return m_cur.CurrentClass() == kTavoKindVideoClip &&
+           (kind == kTavoMediaVideo || kind == kTavoMediaPicture);
 }
 
 bool CPtPrvwVideoWnd::currentIsText() const {
@@ -254,9 +255,11 @@ void CPtPrvwVideoWnd::dragStep(const QPoint& point) {
     int nl = L, nt = T, nw = W, nh = H;
     if (m_hit == kHitInside) {
         if (point.x() != m_last.x())
-            nl = std::clamp(L + static_cast<int>((point.x() - m_last.x()) / double(aw) * 1000), 0, std::max(0, 1000 - W));
+            nl = std::clamp(L + static_cast<int>((point.x() - m_last.x()) / double(aw) * 1000), 0,
+                            std::max(0, 1000 - W));
         if (point.y() != m_last.y())
-            nt = std::clamp(T + static_cast<int>((point.y() - m_last.y()) / double(ah) * 1000), 0, std::max(0, 1000 - H));
+            nt = std::clamp(T + static_cast<int>((point.y() - m_last.y()) / double(ah) * 1000), 0,
+                            std::max(0, 1000 - H));
         m_last = point;
     } else {
         if (m_hit & kHitLeft) {
@@ -293,7 +296,8 @@ void CPtPrvwVideoWnd::dragStep(const QPoint& point) {
         }
     }
     const Key left = crop ? Key::CropLeft : Key::LayoutLeft, top = crop ? Key::CropTop : Key::LayoutTop;
-    const Key width = crop ? Key::CropWidth : Key::LayoutWidth, height = crop ? Key::CropHeight : Key::LayoutHeight;
+    const Key width = crop ? Key::CropWidth : Key::LayoutWidth,
+              height = crop ? Key::CropHeight : Key::LayoutHeight;
     const auto write = [&](Key key, int value, int old) {
         if (value != old)
             bag->SetDouble(pt::settings::path(key), value / 1000.0);
@@ -408,7 +412,8 @@ QImage CPtPrvwVideoWnd::StillPicture() {
         QString file;
         tavoui::ClipThumbnailPath(clip, &file);
         const pt::settings::SettingsPtr settings = pt::settings::readVideoClip(clip);
-        const pt::settings::VisualEffects effects = settings ? settings->effects() : pt::settings::VisualEffects{};
+        const pt::settings::VisualEffects effects =
+            settings ? settings->effects() : pt::settings::VisualEffects{};
         return m_composer.Picture(file, m_area.size(), &effects);
     }
     case kTavoKindTransition: {
@@ -419,7 +424,8 @@ QImage CPtPrvwVideoWnd::StillPicture() {
         return m_composer.Picture(file, m_area.size(), nullptr);
     }
     case kTavoKindTextClip: {
-        const pt::settings::SettingsPtr settings = pt::settings::readTextClip(static_cast<ITavoTextClip*>(object));
+        const pt::settings::SettingsPtr settings =
+            pt::settings::readTextClip(static_cast<ITavoTextClip*>(object));
         return settings ? tavoui::CPtStillComposer::Caption(settings->caption(), m_area.size()) : QImage();
     }
     default:

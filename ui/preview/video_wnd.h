@@ -42,7 +42,14 @@ class CPtPrvwVideoWnd final : public QWidget {
     Q_OBJECT
 public:
     // Hit codes of the edit frame: sums of the edges (1 left, 2 top, 4 right, 8 bottom); 15 inside.
-    enum Hit : int { kHitNone = 0, kHitLeft = 1, kHitTop = 2, kHitRight = 4, kHitBottom = 8, kHitInside = 15 };
+    enum Hit : int {
+        kHitNone = 0,
+        kHitLeft = 1,
+        kHitTop = 2,
+        kHitRight = 4,
+        kHitBottom = 8,
+        kHitInside = 15
+    };
 
     CPtPrvwVideoWnd(CPtPrvwCurItem& curItem, QWidget* parent);
 

@@ -2,29 +2,28 @@
 // selection table, neighbour slots, aspect modes, project playback to its end (and out of full
 // screen), the edit frame's drags and the caption editor, the trim editor, engine failures told
 // once, and the still picture against the video source's own frame.
+#include "data/tavo_data.h"
 #include "des_player.h"
+#include "engine/pictavo_engine.h"
 #include "fixtures.h"
+#include "media/tavo_media.h"
 #include "pictavo_ctrl.h"
 #include "preview_wnd.h"
-#include "ui_config.h"
 #include "renderers/video_renderer.h"
 #include "settings/keys.h"
 #include "test_env.h"
 #include "trim_edit.h"
+#include "ui_config.h"
 #include "ui_util.h"
 #include "video_wnd.h"
-
-#include "data/tavo_data.h"
-#include "engine/pictavo_engine.h"
-#include "media/tavo_media.h"
 
 #include <QElapsedTimer>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
-#include <QTimer>
 #include <QPainter>
 #include <QTest>
+#include <QTimer>
 #include <memory>
 #include <vector>
 
@@ -87,11 +86,11 @@ QString detailPicture() {
 }
 QString video(double seconds) {
     const std::string d = std::to_string(seconds);
-    return QString::fromStdString(fixtures::make(
-        "preview-video-" + d + "s.mp4",
-        {"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=" + d, "-f", "lavfi", "-i",
-         "sine=frequency=440:sample_rate=44100:duration=" + d, "-c:v", "libx264", "-preset", "ultrafast", "-g", "25",
-         "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}));
+    return QString::fromStdString(
+        fixtures::make("preview-video-" + d + "s.mp4",
+                       {"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=" + d, "-f", "lavfi", "-i",
+                        "sine=frequency=440:sample_rate=44100:duration=" + d, "-c:v", "libx264", "-preset",
+                        "ultrafast", "-g", "25", "-pix_fmt", "yuv420p", "-c:a", "aac", "-shortest"}));
 }
 QString sound(int seconds) {
     return QString::fromStdString(fixtures::make(
@@ -142,7 +141,9 @@ protected:
     ITavoVideoClip* videoAt(int32_t index) { return videoClipAt(project, index); }
     ITavoTextClip* textAt(int32_t index) { return textClipAt(project, index); }
     ITavoAudioClip* audioAt(int32_t index) { return audioClipAt(project, index); }
-    void addVisual(const QString& path) { ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(path).c_str(), 0), S_OK) << qPrintable(path); }
+    void addVisual(const QString& path) {
+        ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(path).c_str(), 0), S_OK) << qPrintable(path);
+    }
     void select(uint32_t cls, void* object) { ctrl->Notify(nullptr, cls, SyncSelected, object); }
     CPtPrvwVideoWnd& videoWnd() { return *view->VideoWnd(); }
     double getDouble(IPtDataPropertyBag* bag, Key key) {
@@ -150,7 +151,9 @@ protected:
         bag->GetDouble(pt::settings::path(key), &v);
         return v;
     }
-    void setDouble(IPtDataPropertyBag* bag, Key key, double v) { ASSERT_EQ(bag->SetDouble(pt::settings::path(key), v), S_OK); }
+    void setDouble(IPtDataPropertyBag* bag, Key key, double v) {
+        ASSERT_EQ(bag->SetDouble(pt::settings::path(key), v), S_OK);
+    }
 
     std::unique_ptr<IPictavoCtrl, CtrlReleaser> ctrl;
     ITavoProject* project = nullptr;
@@ -199,7 +202,8 @@ TEST_F(Preview, SelectionDecidesGrabBarTrimEditorAndMonitor) {
         const int strips = row.grabAndTrim ? TavoUIConfig().preview.trimEdit.size.height() +
                                                  TavoUIConfig().preview.grabBar.position.height()
                                            : 0;
-        EXPECT_EQ(view->VideoWnd()->geometry(), QRect(area.left(), area.top(), area.width(), area.height() - strips));
+        EXPECT_EQ(view->VideoWnd()->geometry(),
+                  QRect(area.left(), area.top(), area.width(), area.height() - strips));
         EXPECT_EQ(videoWnd().EditFrameOn(), row.cls == kTavoKindTextClip || row.cls == kTavoKindVideoClip);
     }
     // The grab bar closes and opens the trim editor.
@@ -226,7 +230,8 @@ TEST_F(Preview, TransitionsPreviewBetweenTheirClipsAndTheLastShowsTheClipBefore)
     const QImage still = videoWnd().StillPicture();
     ASSERT_FALSE(still.isNull());
     EXPECT_EQ(still.size(), videoWnd().PictureArea().size());
-    EXPECT_NE(still.pixel(still.width() / 2, still.height() / 2), qRgb(0, 0, 0)) << "the clip before is shown";
+    EXPECT_NE(still.pixel(still.width() / 2, still.height() / 2), qRgb(0, 0, 0))
+        << "the clip before is shown";
 
     select(kTavoKindTransition, middle);
     ASSERT_NE(view->Engine(), nullptr);
@@ -282,7 +287,9 @@ TEST_F(Preview, AspectModesSetThePreviewSizeAndThePictureArea) {
     const struct {
         int32_t mode, width;
         QRect area; // of an 800 × 600 client
-    } rows[] = {{0, 480, {0, 0, 800, 600}}, {1, 640, {0, 75, 800, 450}}, {2, 480, {0, 0, 800, 600}},
+    } rows[] = {{0, 480, {0, 0, 800, 600}},
+                {1, 640, {0, 75, 800, 450}},
+                {2, 480, {0, 0, 800, 600}},
                 {7, 480, {0, 0, 800, 600}}};
     for (const auto& row : rows) {
         SCOPED_TRACE(row.mode);
@@ -411,7 +418,7 @@ TEST_F(Preview, CropFrameDragsWorkInThousandthsAndFollowTheStoredValues) {
     EXPECT_EQ(CPtPrvwVideoWnd::CursorOf(15), Qt::SizeAllCursor);
 }
 
-TEST_F(Preview, CaptionIsEditedInPlaceAndCommittedOnThePartsEvents) {
+TEST_F(Preview, CaptionIsEditedInPlaceAndCommittedOnClickDeselectionAndPlayback) {
     addVisual(video(2));
     ASSERT_EQ(ctrl->AddText(0, -1, u"Hello"), S_OK);
     ITavoTextClip* text = textAt(0);

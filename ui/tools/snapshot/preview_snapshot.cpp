@@ -28,7 +28,6 @@ bool grabTo(QWidget* w, const QString& path) {
     return ok;
 }
 
-
 } // namespace
 
 bool SnapshotPreview(const QString& out) {
@@ -38,7 +37,8 @@ bool SnapshotPreview(const QString& out) {
     if (!schemas.endsWith(u'/'))
         schemas += u'/';
     if (LoadTavoDataInfoLib(schemas.toStdU16String().c_str()) != S_OK) {
-        std::fprintf(stderr, "tavoui-snapshot: cannot load the property schemas from %s\n", qPrintable(schemas));
+        std::fprintf(stderr, "tavoui-snapshot: cannot load the property schemas from %s\n",
+                     qPrintable(schemas));
         return false;
     }
     config.workFolder = QDir::tempPath() + QStringLiteral("/tavoui-snapshot-work/");
@@ -97,8 +97,8 @@ bool SnapshotPreview(const QString& out) {
     // The caption typed in place.
     CPtPrvwVideoWnd* video = view->VideoWnd();
     QMouseEvent click(QEvent::MouseButtonDblClick, QPointF(video->PictureArea().center()),
-                      video->mapToGlobal(QPointF(video->PictureArea().center())), Qt::LeftButton, Qt::LeftButton,
-                      Qt::NoModifier);
+                      video->mapToGlobal(QPointF(video->PictureArea().center())), Qt::LeftButton,
+                      Qt::LeftButton, Qt::NoModifier);
     QApplication::sendEvent(video, &click);
     ok &= grabTo(&host, out + QStringLiteral("/preview-caption-edit.png"));
     video->CommitCaptionEdit();
