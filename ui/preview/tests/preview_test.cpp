@@ -731,3 +731,23 @@ TEST_F(Preview, LayoutScalesTheSkinAndThePanelFollowsPlayback) {
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(Preview, AProjectWithAMissingFileSaysWhichAndEndsCleanly) {
+    const QString gone = copyFixture(detailPicture().toStdString(), QStringLiteral("missing.png"));
+    addVisual(gone);
+    addVisual(video(2));
+    ASSERT_TRUE(QFile::remove(gone));
+    view->StartPlayback();
+    EXPECT_TRUE(waitFor([&] { return !view->LastFailure().isEmpty(); }, 10000));
+    EXPECT_TRUE(view->LastFailure().contains(QStringLiteral("missing.png")))
+        << qPrintable(view->LastFailure());
+    // Whether the rest plays or the start failed, the window ends in its normal state.
+    EXPECT_TRUE(waitFor([&] { return !view->Playing(); }, 30000));
+    EXPECT_EQ(view->Engine(), nullptr);
+    EXPECT_FALSE(view->PlayTimerActive());
+    EXPECT_EQ(recorder.count(SyncPlayStarted), recorder.count(SyncPlayStopped));
+}
+
+} // namespace
