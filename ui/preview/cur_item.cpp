@@ -100,20 +100,7 @@ void CPtPrvwCurItem::Layout() {
 }
 
 IPtDataPropertyBag* CPtPrvwCurItem::CurrentBag() const {
-    if (!m_current)
-        return nullptr;
-    switch (m_class) {
-    case kTavoKindVideoClip:
-        return static_cast<ITavoVideoClip*>(m_current)->GetPropertyBag();
-    case kTavoKindTransition:
-        return static_cast<ITavoVideoTrans*>(m_current)->GetPropertyBag();
-    case kTavoKindTextClip:
-        return static_cast<ITavoTextClip*>(m_current)->GetPropertyBag();
-    case kTavoKindAudioClip:
-        return static_cast<ITavoAudioClip*>(m_current)->GetPropertyBag();
-    default:
-        return nullptr;
-    }
+    return m_current ? tavoui::BagOf(m_class, m_current) : nullptr;
 }
 
 uint32_t CPtPrvwCurItem::CurrentKind() const {
