@@ -135,7 +135,9 @@ HRESULT normalize(uint32_t classCode, void* object) {
     }
 }
 
-IPtDataPropertyBag* bagOf(uint32_t classCode, void* object) {
+} // namespace
+
+IPtDataPropertyBag* BagOf(uint32_t classCode, void* object) {
     switch (classCode) {
     case kTavoKindVideoClip:
         return static_cast<ITavoVideoClip*>(object)->GetPropertyBag();
@@ -149,8 +151,6 @@ IPtDataPropertyBag* bagOf(uint32_t classCode, void* object) {
         return nullptr;
     }
 }
-
-} // namespace
 
 std::unique_ptr<CPtXClipPropMon> MakePropertyMonitor(IPictavoCtrl* ctrl, uint32_t classCode, void* object) {
     std::unique_ptr<CPtXClipPropMon> monitor;
@@ -237,7 +237,7 @@ HRESULT CPtXClipPropMon::AttachObject(uint32_t classCode, void* object) {
         return E_POINTER;
     if (m_object)
         DetachObject();
-    IPtDataPropertyBag* bag = bagOf(classCode, object);
+    IPtDataPropertyBag* bag = BagOf(classCode, object);
     if (!bag)
         return E_FAIL;
     m_object = object;

@@ -97,6 +97,8 @@ public:
 };
 
 namespace tavoui {
+// The property bag of a clip or transition of the given class code; null for other classes.
+IPtDataPropertyBag* BagOf(uint32_t classCode, void* object);
 // The monitor for a selected object: by class code (and a video clip's media kind), attached; null
 // for classes without a monitor or when attaching fails.
 std::unique_ptr<CPtXClipPropMon> MakePropertyMonitor(IPictavoCtrl* ctrl, uint32_t classCode, void* object);

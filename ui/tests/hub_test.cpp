@@ -92,24 +92,9 @@ protected:
         ctrl.reset();
     }
 
-    ITavoTextClip* textAt(int32_t index) {
-        ITavoTextGroup* g = nullptr;
-        ITavoTextClip* c = nullptr;
-        project->GetTextGroup(&g);
-        return g->GetClipAt(0, index, &c) == S_OK ? c : nullptr;
-    }
-    ITavoVideoClip* videoAt(int32_t index) {
-        ITavoVideoGroup* g = nullptr;
-        ITavoVideoClip* c = nullptr;
-        project->GetVideoGroup(&g);
-        return g->GetClipAt(0, index, &c) == S_OK ? c : nullptr;
-    }
-    ITavoAudioClip* audioAt(int32_t index) {
-        ITavoAudioGroup* g = nullptr;
-        ITavoAudioClip* c = nullptr;
-        project->GetAudioGroup(&g);
-        return g->GetClipAt(0, index, &c) == S_OK ? c : nullptr;
-    }
+    ITavoTextClip* textAt(int32_t index) { return textClipAt(project, index); }
+    ITavoVideoClip* videoAt(int32_t index) { return videoClipAt(project, index); }
+    ITavoAudioClip* audioAt(int32_t index) { return audioClipAt(project, index); }
     int32_t videoCount() {
         ITavoVideoGroup* g = nullptr;
         ITavoVideoTrack* t = nullptr;

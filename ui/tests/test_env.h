@@ -55,4 +55,24 @@ inline bool writeFile(const QString& path, const QByteArray& bytes) {
     return f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
 }
 
+// The clip at index of track 0 of a project's video, text or audio group, or null.
+inline ITavoVideoClip* videoClipAt(ITavoProject* project, int32_t index) {
+    ITavoVideoGroup* g = nullptr;
+    ITavoVideoClip* c = nullptr;
+    project->GetVideoGroup(&g);
+    return g && g->GetClipAt(0, index, &c) == S_OK ? c : nullptr;
+}
+inline ITavoTextClip* textClipAt(ITavoProject* project, int32_t index) {
+    ITavoTextGroup* g = nullptr;
+    ITavoTextClip* c = nullptr;
+    project->GetTextGroup(&g);
+    return g && g->GetClipAt(0, index, &c) == S_OK ? c : nullptr;
+}
+inline ITavoAudioClip* audioClipAt(ITavoProject* project, int32_t index) {
+    ITavoAudioGroup* g = nullptr;
+    ITavoAudioClip* c = nullptr;
+    project->GetAudioGroup(&g);
+    return g && g->GetClipAt(0, index, &c) == S_OK ? c : nullptr;
+}
+
 } // namespace uitest

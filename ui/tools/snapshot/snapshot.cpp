@@ -6,7 +6,10 @@
 // Writes control-panel.png (the preview's control panel with its buttons and volume slider),
 // trim-editor.png (the trim editor's slider, trim bar and buttons), button-states.png (every button
 // picture idle, under the mouse and disabled) and transitions.png (the 21 transition icons with
-// their names) and views.png (the backgrounds and tiles of the three views, laid out).
+// their names) and views.png (the backgrounds and tiles of the three views, laid out), the
+// storyboard and the timeline with a sample project (storyboard.png, timeline.png,
+// timeline-zoom.png), and the preview window in its states: preview-empty.png, preview-crop.png,
+// preview-caption.png, preview-caption-edit.png and preview-trim.png.
 #include "board_views.h"
 #include "transition_catalog.h"
 #include "ui_config.h"
@@ -19,6 +22,9 @@
 #include <QPixmap>
 #include <cstdio>
 #include <vector>
+
+// The preview window in its states (preview_snapshot.cpp).
+bool SnapshotPreview(const QString& out);
 
 namespace {
 
@@ -214,5 +220,6 @@ int main(int argc, char** argv) {
         ok = false;
     }
     ok &= SnapshotBoardViews(out);
+    ok &= SnapshotPreview(out);
     return ok ? 0 : 1;
 }

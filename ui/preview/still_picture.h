@@ -1,0 +1,52 @@
+// The still pictures of the preview window's video window: a clip's picture with its visual effects,
+// a transition's first picture and a caption, each composed at the size of the picture area with
+// the very code the filters use for frames (the video source's effect chain, the text source's
+// caption renderer), so that what the user sees is what the movie shows.
+//
+// CPtStillComposer keeps the last picture file it decoded, brought to the last size asked for, so
+// that a change of effects or a repaint does not decode the file again (a 12-megapixel photo takes
+// far longer to decode than its effects take at the preview's size).
+//
+// Threads: the user-interface thread (the caption renderer needs the application's fonts).
+#pragma once
+
+#include "imaging/bitmap.h"
+#include "settings/clip_settings.h"
+
+#include <QDateTime>
+#include <QImage>
+#include <QSize>
+#include <QString>
+
+namespace tavoui {
+
+class CPtStillComposer {
+public:
+    // The picture file drawn over the whole of size, then (when effects is not null) the visual
+    // effects applied as the video source applies them to frames; transparent parts lie on black.
+    // Opaque QImage::Format_RGB32 of exactly size (a quarter turn is drawn back onto size). A file
+    // that cannot be read gives a black picture; an empty size a null image.
+    QImage Picture(const QString& file, QSize size, const pt::settings::VisualEffects* effects);
+    // Opaque black with the caption drawn as the text source draws a frame of that height.
+    static QImage Caption(const pt::settings::CaptionStyle& style, QSize size);
+    // Forgets the decoded picture.
+    void Clear();
+
+private:
+    // The file brought to size (Bgra32), decoded again only when file, size or its time changed.
+    const pt::imaging::Bitmap& base(const QString& file, QSize size);
+
+    QString m_file;
+    QSize m_size;
+    QDateTime m_modified;
+    pt::imaging::Bitmap m_base;
+    // The last picture made from the base, and the effects it was made with.
+    QImage m_last;
+    bool m_lastHadEffects = false;
+    pt::settings::VisualEffects m_lastEffects;
+};
+
+// An opaque RGB32 copy of a Bgra32 bitmap laid on black.
+QImage ToOpaqueImage(const pt::imaging::Bitmap& bitmap);
+
+} // namespace tavoui
