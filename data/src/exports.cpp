@@ -77,6 +77,75 @@ PT_EXTERN_C HRESULT SaveTavoProject(ITavoProject* project, const char16_t* path)
     return tavo::guard([&] { return tavo::SaveProjectFile(*static_cast<tavo::CPictavoProject*>(project), path); });
 }
 
+PT_EXTERN_C HRESULT SaveTavoProjectCopy(ITavoProject* project, const char16_t* path) {
+    if (!project || !path)
+        return E_POINTER;
+    if (!tavo::CPictavoProject::IsOurs(project))
+        return E_FAIL;
+    return tavo::guard([&] { return tavo::SaveProjectCopy(*static_cast<tavo::CPictavoProject*>(project), path); });
+}
+
+PT_EXTERN_C HRESULT SaveTavoProjectText(ITavoProject* project, TavoTextSink sink, void* context) {
+    if (!project || !sink)
+        return E_POINTER;
+    if (!tavo::CPictavoProject::IsOurs(project))
+        return E_FAIL;
+    return tavo::guard([&] {
+        std::string text;
+        const HRESULT hr = tavo::SaveProjectText(*static_cast<tavo::CPictavoProject*>(project), text);
+        if (hr == S_OK)
+            sink(context, text.data(), text.size());
+        return hr;
+    });
+}
+
+PT_EXTERN_C HRESULT LoadTavoProjectText(ITavoProject* project, const char* text, size_t size) {
+    if (!project || (!text && size))
+        return E_POINTER;
+    if (!tavo::CPictavoProject::IsOurs(project))
+        return E_FAIL;
+    if (static_cast<int64_t>(size) > kTavoMaxProjectFileBytes)
+        return S_FALSE;
+    return tavo::guard([&] {
+        return tavo::LoadProjectText(*static_cast<tavo::CPictavoProject*>(project), std::string_view(text, size));
+    });
+}
+
+PT_EXTERN_C HRESULT RelinkTavoMedia(ITavoProject* project, const char16_t* oldPath, const char16_t* newPath,
+                                    int32_t* count) {
+    if (!project || !oldPath || !newPath)
+        return E_POINTER;
+    if (!tavo::CPictavoProject::IsOurs(project))
+        return E_FAIL;
+    if (count)
+        *count = 0;
+    auto& owner = *static_cast<tavo::CPictavoProject*>(project);
+    return tavo::guard([&] {
+        int32_t changed = 0;
+        const std::u16string_view from(oldPath);
+        const auto relink = [&](tavo::CTavoItem& item) {
+            HRESULT hr = S_OK;
+            const char16_t* file = item.GetStringValue(tavo::paths::SourceFile.c_str(), &hr);
+            if (FAILED(hr) || !file || from != file)
+                return;
+            item.SetAccessCheck(false); // the source file is read-only to everybody else
+            hr = item.SetString(tavo::paths::SourceFile.c_str(), newPath);
+            item.SetAccessCheck(true);
+            if (SUCCEEDED(hr))
+                ++changed;
+        };
+        for (const auto& track : owner.video().tracks())
+            for (const auto& clip : track->clips())
+                relink(*clip);
+        for (const auto& track : owner.audio().tracks())
+            for (const auto& clip : track->clips())
+                relink(*clip);
+        if (count)
+            *count = changed;
+        return S_OK;
+    });
+}
+
 PT_EXTERN_C HRESULT CloseTavoProject(ITavoProject** project) {
     if (!project || !*project)
         return E_POINTER;

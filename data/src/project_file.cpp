@@ -178,40 +178,106 @@ void resolveRelativeMedia(pugi::xml_node root, const std::filesystem::path& fold
 
 } // namespace
 
+namespace {
+
+// The document of a project as it stands (its name and location included).
+HRESULT buildDocument(CPictavoProject& project, CXMLHelper& xml) {
+    HRESULT hr = xml.Create("Pictavo");
+    if (FAILED(hr))
+        return hr;
+    pugi::xml_node root = xml.Root();
+    appendText(root, "Version", project.version());
+    appendText(root, "Id", project.id());
+    appendText(root, "Name", project.name());
+    appendText(root, "Location", project.location());
+
+    pugi::xml_node video = root.append_child("Video");
+    pugi::xml_node bg = video.append_child("Background");
+    CTavoVideoBackground& background = project.video().background();
+    appendText(bg, "Id", background.GetID());
+    appendText(bg, "File", background.GetFile());
+    for (const auto& track : project.video().tracks()) {
+        pugi::xml_node t = video.append_child("Track");
+        t.append_attribute("level").set_value(formatULong(track->level()).c_str());
+        for (const auto& clip : track->clips())
+            clip->WriteBag(appendItem(t, "Clip", clip->mediaKind()));
+        for (const auto& trans : track->transitions()) {
+            pugi::xml_node n = appendItem(t, "Trans", trans->mediaKind());
+            trans->WriteBag(n);
+            writeParams(n, trans->params());
+        }
+    }
+    writeLinearGroup(root.append_child("Text"), project.text());
+    writeLinearGroup(root.append_child("Audio"), project.audio());
+    return S_OK;
+}
+
+// Fills a fresh project from a parsed document; relative media paths are taken from mediaBase
+// (empty: left as they are).
+HRESULT readDocument(CPictavoProject& project, CXMLHelper& xml, const std::filesystem::path& mediaBase) {
+    pugi::xml_node root = xml.Root();
+    if (!root)
+        return S_FALSE;
+    if (!mediaBase.empty())
+        resolveRelativeMedia(root, mediaBase);
+
+    readText(root, "Version", project.version());
+    readText(root, "Id", project.id());
+    readText(root, "Name", project.name());
+    readText(root, "Location", project.location());
+    if (project.id().empty())
+        project.id() = newId();
+
+    HRESULT hr = S_OK;
+    if (pugi::xml_node n = root.child("Video"))
+        hr = readVideoGroup(n, project.video());
+    if (pugi::xml_node n = root.child("Text"))
+        hr = readLinearGroup(n, project.text(), kTavoMediaText);
+    if (pugi::xml_node n = root.child("Audio"))
+        hr = readLinearGroup(n, project.audio(), kTavoMediaAudio);
+    return hr;
+}
+
+} // namespace
+
 HRESULT SaveProjectFile(CPictavoProject& project, const std::u16string& path) {
     project.name() = fileTitle(path);
     project.location() = path;
+    return SaveProjectCopy(project, path);
+}
 
+HRESULT SaveProjectCopy(CPictavoProject& project, const std::u16string& path) {
     try {
         CXMLHelper xml;
-        HRESULT hr = xml.Create("Pictavo");
+        if (HRESULT hr = buildDocument(project, xml); FAILED(hr))
+            return hr;
+        return xml.SaveFile(pt::toUtf8(path));
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT SaveProjectText(CPictavoProject& project, std::string& text) {
+    try {
+        CXMLHelper xml;
+        if (HRESULT hr = buildDocument(project, xml); FAILED(hr))
+            return hr;
+        text = xml.SaveText();
+        return S_OK;
+    } catch (const std::bad_alloc&) {
+        return E_OUTOFMEMORY;
+    }
+}
+
+HRESULT LoadProjectText(CPictavoProject& project, std::string_view text) {
+    try {
+        CXMLHelper xml;
+        HRESULT hr = xml.LoadText(text);
         if (FAILED(hr))
             return hr;
-        pugi::xml_node root = xml.Root();
-        appendText(root, "Version", project.version());
-        appendText(root, "Id", project.id());
-        appendText(root, "Name", project.name());
-        appendText(root, "Location", project.location());
-
-        pugi::xml_node video = root.append_child("Video");
-        pugi::xml_node bg = video.append_child("Background");
-        CTavoVideoBackground& background = project.video().background();
-        appendText(bg, "Id", background.GetID());
-        appendText(bg, "File", background.GetFile());
-        for (const auto& track : project.video().tracks()) {
-            pugi::xml_node t = video.append_child("Track");
-            t.append_attribute("level").set_value(formatULong(track->level()).c_str());
-            for (const auto& clip : track->clips())
-                clip->WriteBag(appendItem(t, "Clip", clip->mediaKind()));
-            for (const auto& trans : track->transitions()) {
-                pugi::xml_node n = appendItem(t, "Trans", trans->mediaKind());
-                trans->WriteBag(n);
-                writeParams(n, trans->params());
-            }
-        }
-        writeLinearGroup(root.append_child("Text"), project.text());
-        writeLinearGroup(root.append_child("Audio"), project.audio());
-        return xml.SaveFile(pt::toUtf8(path));
+        if (hr != S_OK)
+            return S_FALSE;
+        return readDocument(project, xml, {});
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
@@ -224,26 +290,9 @@ HRESULT LoadProjectFile(CPictavoProject& project, const std::u16string& path) {
         HRESULT hr = xml.LoadFile(file, kTavoMaxProjectFileBytes);
         if (FAILED(hr))
             return hr;
-        pugi::xml_node root = xml.Root();
-        if (hr != S_OK || !root)
+        if (hr != S_OK)
             return S_FALSE;
-        resolveRelativeMedia(root, std::filesystem::absolute(std::filesystem::path(file)).parent_path());
-
-        readText(root, "Version", project.version());
-        readText(root, "Id", project.id());
-        readText(root, "Name", project.name());
-        readText(root, "Location", project.location());
-        if (project.id().empty())
-            project.id() = newId();
-
-        hr = S_OK;
-        if (pugi::xml_node n = root.child("Video"))
-            hr = readVideoGroup(n, project.video());
-        if (pugi::xml_node n = root.child("Text"))
-            hr = readLinearGroup(n, project.text(), kTavoMediaText);
-        if (pugi::xml_node n = root.child("Audio"))
-            hr = readLinearGroup(n, project.audio(), kTavoMediaAudio);
-        return hr;
+        return readDocument(project, xml, std::filesystem::absolute(std::filesystem::path(file)).parent_path());
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -1,5 +1,5 @@
 // The library as a separately built program sees it: loaded with dlopen, driven only through the
-// ten entry points resolved by name and the interfaces they hand out.
+// entry points resolved by name and the interfaces they hand out.
 #include <dlfcn.h>
 
 #include <filesystem>

@@ -133,6 +133,38 @@ TEST(ProjectFile, SaveReloadSaveGivesTheSameFile) {
     EXPECT_EQ(std::u16string(bg->GetFile()), u"/bg/黑.png");
 }
 
+// The text of a project (kept in memory, e.g. for undo) and a copy kept elsewhere (an automatic
+// save) are the saved file's content, and neither renames the project.
+TEST(ProjectFile, TextAndCopiesMatchTheSavedFileAndKeepTheName) {
+    auto dir = scratchDir("text");
+    ProjectHolder p;
+    buildRichProject(p);
+    ASSERT_EQ(save(p, dir / "mine.ptprj"), S_OK);
+    const std::string saved = readFile(dir / "mine.ptprj");
+
+    std::string text;
+    const auto sink = [](void* context, const char* data, size_t size) {
+        static_cast<std::string*>(context)->assign(data, size);
+    };
+    ASSERT_EQ(SaveTavoProjectText(p.project, sink, &text), S_OK);
+    EXPECT_EQ(text, saved);
+    ASSERT_EQ(SaveTavoProjectCopy(p.project, u16((dir / "elsewhere.ptprj").string()).c_str()), S_OK);
+    EXPECT_EQ(readFile(dir / "elsewhere.ptprj"), saved);
+    EXPECT_EQ(std::u16string(p.project->GetName()), u"mine");
+
+    ProjectHolder q("");
+    ASSERT_EQ(LoadTavoProjectText(q.project, text.data(), text.size()), S_OK);
+    std::string again;
+    ASSERT_EQ(SaveTavoProjectText(q.project, sink, &again), S_OK);
+    EXPECT_EQ(again, saved);
+    EXPECT_EQ(q.videoTrack()->GetClipCount(), p.videoTrack()->GetClipCount());
+
+    ProjectHolder r("");
+    EXPECT_EQ(LoadTavoProjectText(r.project, "<Pictavo><Video", 15), S_FALSE);
+    EXPECT_EQ(r.video->GetTrackCount(), 0);
+    EXPECT_EQ(SaveTavoProjectText(p.project, nullptr, nullptr), E_POINTER);
+}
+
 TEST(ProjectFile, DocumentShape) {
     auto dir = scratchDir("shape");
     ProjectHolder p;

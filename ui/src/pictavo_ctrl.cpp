@@ -103,12 +103,34 @@ QString pair(const QString& name, const QString& patterns) {
 
 } // namespace
 
-CPictavoCtrl::CPictavoCtrl() = default;
+namespace {
+
+// The controls of this library that are alive (GetTavoUISafety checks against it).
+std::vector<CPictavoCtrl*>& liveControls() {
+    static std::vector<CPictavoCtrl*> controls;
+    return controls;
+}
+
+} // namespace
+
+CPictavoCtrl::CPictavoCtrl() : m_safety(std::make_unique<CProjectSafety>(*this)) {
+    liveControls().push_back(this);
+}
 
 CPictavoCtrl::~CPictavoCtrl() {
+    std::erase(liveControls(), this);
     m_monitor.reset();
-    if (m_project)
+    if (m_project) {
+        m_safety->ProjectClosing();
         CloseTavoProject(&m_project);
+    }
+}
+
+CPictavoCtrl* CPictavoCtrl::FromInterface(IPictavoCtrl* ctrl) {
+    const auto& live = liveControls();
+    const auto it = std::find_if(live.begin(), live.end(),
+                                 [ctrl](CPictavoCtrl* c) { return static_cast<IPictavoCtrl*>(c) == ctrl; });
+    return it == live.end() ? nullptr : *it;
 }
 
 HRESULT CPictavoCtrl::Release() {
@@ -147,28 +169,104 @@ HRESULT CPictavoCtrl::NewProject() {
     if (m_project)
         CloseProject();
     const QString& tmpl = TavoUIConfig().prjTmplFile;
-    return OpenProject(u16(tmpl));
+    return OpenProjectAs(u16(tmpl), OpenMode::Template);
 }
 
 HRESULT CPictavoCtrl::OpenProject(const char16_t* path) {
+    return OpenProjectAs(path, OpenMode::Normal);
+}
+
+HRESULT CPictavoCtrl::OpenProjectAs(const char16_t* path, OpenMode mode) {
     if (!path)
         return E_POINTER;
     if (m_project)
         CloseProject();
+    const QString file = QString::fromUtf16(path);
     // A file that is not there is a failure, not an empty project.
-    if (!QFileInfo(QString::fromUtf16(path)).isFile())
+    if (!QFileInfo(file).isFile())
         return E_FAIL;
+    if (mode == OpenMode::Normal || mode == OpenMode::ReadOnly) {
+        if (HRESULT hr = m_safety->BeforeOpen(file, mode == OpenMode::ReadOnly); FAILED(hr))
+            return hr;
+    }
     HRESULT hr = CreateTavoProject(&m_project);
     if (FAILED(hr))
         return hr;
     hr = LoadTavoProject(m_project, path);
     if (FAILED(hr))
         return hr;
+    if (mode == OpenMode::Recovered) {
+        // The automatic save stands in for the project file it names.
+        const QString own = QString::fromUtf16(m_project->GetLocation());
+        if (!own.isEmpty()) {
+            if (HRESULT locked = m_safety->BeforeOpen(own, false); FAILED(locked)) {
+                CloseTavoProject(&m_project);
+                return locked;
+            }
+        }
+    }
     hr = tavoui::CreateProjectCacheFolder(m_project);
     if (FAILED(hr))
         return hr;
     m_startPosition = m_playPosition = 0;
+    m_safety->ProjectOpened(m_project, mode == OpenMode::Recovered);
     Notify(nullptr, kTavoKindProject, SyncProjectOpened, m_project);
+    return S_OK;
+}
+
+HRESULT CPictavoCtrl::RestoreProjectText(const QByteArray& text, uint32_t classCode, int32_t level,
+                                         int32_t index) {
+    if (!m_project)
+        return E_FAIL;
+    ITavoProject* restored = nullptr;
+    if (FAILED(CreateTavoProject(&restored)))
+        return E_FAIL;
+    if (LoadTavoProjectText(restored, text.constData(), static_cast<size_t>(text.size())) != S_OK) {
+        CloseTavoProject(&restored);
+        return E_FAIL;
+    }
+    restored->SetName(m_project->GetName());
+    restored->SetLocation(m_project->GetLocation());
+    Notify(nullptr, kTavoKindProject, SyncProjectClosing, m_project);
+    clearSelection();
+    ++m_projectEpoch;
+    CloseTavoProject(&m_project);
+    m_project = restored;
+    const int64_t duration = m_project->GetRenderDuration();
+    m_startPosition = std::clamp<int64_t>(m_startPosition, 0, std::max<int64_t>(duration, 0));
+    m_playPosition = std::clamp<int64_t>(m_playPosition, 0, std::max<int64_t>(duration, 0));
+    Notify(nullptr, kTavoKindProject, SyncProjectOpened, m_project);
+
+    // The object the step changed, where it is in the restored state.
+    void* object = nullptr;
+    if (level >= 0 && index >= 0) {
+        if (classCode == kTavoKindVideoClip || classCode == kTavoKindTransition) {
+            ITavoVideoGroup* group = nullptr;
+            ITavoVideoClip* clip = nullptr;
+            if (SUCCEEDED(m_project->GetVideoGroup(&group)) && group &&
+                SUCCEEDED(group->GetClipAt(static_cast<uint32_t>(level), index, &clip)) && clip) {
+                ITavoVideoTrans* transition = nullptr;
+                if (classCode == kTavoKindVideoClip)
+                    object = clip;
+                else if (clip->GetNextTransition(&transition) == S_OK)
+                    object = transition;
+            }
+        } else if (classCode == kTavoKindTextClip) {
+            ITavoTextGroup* group = nullptr;
+            ITavoTextClip* clip = nullptr;
+            if (SUCCEEDED(m_project->GetTextGroup(&group)) && group &&
+                SUCCEEDED(group->GetClipAt(static_cast<uint32_t>(level), index, &clip)))
+                object = clip;
+        } else if (classCode == kTavoKindAudioClip) {
+            ITavoAudioGroup* group = nullptr;
+            ITavoAudioClip* clip = nullptr;
+            if (SUCCEEDED(m_project->GetAudioGroup(&group)) && group &&
+                SUCCEEDED(group->GetClipAt(static_cast<uint32_t>(level), index, &clip)))
+                object = clip;
+        }
+    }
+    if (object)
+        Notify(nullptr, classCode, SyncSelected, object);
     return S_OK;
 }
 
@@ -177,13 +275,20 @@ HRESULT CPictavoCtrl::SaveProject(const char16_t* path) {
         return E_POINTER;
     if (!m_project)
         return E_FAIL;
-    return SaveTavoProject(m_project, path);
+    const QString file = QString::fromUtf16(path);
+    if (m_safety->SaveRefused(file))
+        return E_ACCESSDENIED;
+    m_safety->CommitPending();
+    const HRESULT hr = SaveTavoProject(m_project, path);
+    m_safety->ProjectSaved(file, hr);
+    return hr;
 }
 
 HRESULT CPictavoCtrl::CloseProject() {
     if (!m_project)
         return S_FALSE;
     Notify(nullptr, kTavoKindProject, SyncProjectClosing, m_project);
+    m_safety->ProjectClosing();
     clearSelection(); // whatever a view selected while the project was closing
     ++m_projectEpoch;
     m_startPosition = m_playPosition = 0;
@@ -239,6 +344,7 @@ void CPictavoCtrl::clearSelection() {
 }
 
 HRESULT CPictavoCtrl::Notify(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object) {
+    m_safety->NoteChange(classCode, event, object);
     if (relayedAtOnce(event)) {
         relay(sender, classCode, event, object);
         return S_OK;
@@ -508,7 +614,8 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
     shared->cancel = true;
     pool.waitForDone(); // results still pending remove their pictures when dropped
     progress.reset();
-    --m_busy;
+    if (--m_busy == 0)
+        m_safety->CommitPending(); // the files of one batch are one step
 
     if (reportFailures && !report.failures.isEmpty()) {
         auto* box =

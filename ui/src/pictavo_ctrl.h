@@ -13,6 +13,7 @@
 
 #include "media_add.h"
 #include "prop_monitors.h"
+#include "safety.h"
 #include "ui/tavo_ui.h"
 
 #include <QString>
@@ -78,6 +79,23 @@ public:
     AddReport AddFiles(int32_t track, int32_t index, const QStringList& paths, FileRole role,
                        bool showProgress, QWidget* parent = nullptr);
 
+    // How a project file is opened: as the user's project (its lock taken), read-only (another
+    // editor holds it), from an automatic save (the project keeps the location written in it and
+    // counts as changed), or as the template of a new project (no lock).
+    enum class OpenMode { Normal, ReadOnly, Recovered, Template };
+    HRESULT OpenProjectAs(const char16_t* path, OpenMode mode);
+    // Replaces the project with one read from text (an earlier state of the same project): the
+    // views hear SyncProjectClosing and SyncProjectOpened, the project keeps its name and location,
+    // and the object at (classCode, level, index) is selected when there is one. E_FAIL when the
+    // text cannot be read (the project stays as it was).
+    HRESULT RestoreProjectText(const QByteArray& text, uint32_t classCode, int32_t level, int32_t index);
+    ITavoProject* CurrentProject() const { return m_project; }
+    // Files are being added (a local event loop runs below).
+    bool Busy() const { return m_busy > 0; }
+    CProjectSafety& Safety() { return *m_safety; }
+    // The control behind an interface, when it is one of this library's; else null.
+    static CPictavoCtrl* FromInterface(IPictavoCtrl* ctrl);
+
     // The file-dialog filters of the picture and video dialog and of the audio dialog, in Qt's
     // "Name (patterns);;…" form.
     static QString VisualFilter();
@@ -111,4 +129,5 @@ private:
     int m_busy = 0;              // files being added (a local event loop runs)
     uint64_t m_projectEpoch = 0; // changes whenever the project is closed
     bool m_releasePending = false;
+    std::unique_ptr<CProjectSafety> m_safety;
 };

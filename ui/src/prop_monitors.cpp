@@ -1,4 +1,5 @@
 #include "prop_monitors.h"
+#include "safety.h"
 
 #include "settings/keys.h"
 #include "ui/tavo_ui.h"
@@ -310,6 +311,7 @@ HRESULT CPtRuledPropMon::OnPropertyChanged(const char16_t* path) {
         event = SyncTimeChanged;
     }
     // The control may replace this monitor while it relays; nothing of it is used afterwards.
+    tavoui::NoteEditedPath(path);
     m_ctrl->Notify(nullptr, cls, event, obj);
     return S_OK;
 }

@@ -1,4 +1,4 @@
-// TavoData, the project data library: its ten exported entry points. Everything else is reached
+// TavoData, the project data library: its exported entry points. Everything else is reached
 // through the interfaces they hand out (data/project.h, data/params.h, data/property.h,
 // data/property_info.h).
 //
@@ -7,6 +7,8 @@
 // last project is closed. Objects are not reference-counted: whoever creates one closes or removes
 // it. Threads: all entry points are called from the user-interface thread.
 #pragma once
+
+#include <cstddef>
 
 #include "component/export.h"
 #include "component/hresult.h"
@@ -37,6 +39,24 @@ inline constexpr int64_t kTavoMaxProjectFileBytes = 64ll << 20;
 // location (path) first. The file is replaced only when the whole document was written; a failed
 // save leaves an existing file untouched and returns a failure code.
 PT_EXTERN_C HRESULT SaveTavoProject(ITavoProject* project, const char16_t* path);
+// Writes the project to path like SaveTavoProject, but the project keeps its name and location (a
+// copy kept elsewhere, e.g. an automatic save). Results as SaveTavoProject.
+PT_EXTERN_C HRESULT SaveTavoProjectCopy(ITavoProject* project, const char16_t* path);
+// Receives a project's text in one piece; the text is valid during the call only.
+typedef void (*TavoTextSink)(void* context, const char* text, size_t size);
+// The project as the text of its file (UTF-8 XML, name and location as they stand), handed to sink
+// before the call returns. E_POINTER for null arguments, E_FAIL for a project not made by this
+// library, E_OUTOFMEMORY, S_OK.
+PT_EXTERN_C HRESULT SaveTavoProjectText(ITavoProject* project, TavoTextSink sink, void* context);
+// Fills a freshly created project from such a text (media paths are taken as they stand). Results
+// as LoadTavoProject.
+PT_EXTERN_C HRESULT LoadTavoProjectText(ITavoProject* project, const char* text, size_t size);
+// Media that moved: every video, picture and audio clip whose source file is oldPath gets newPath
+// (the source file cannot be written through a clip's bag). Observers of the clips' bags hear the
+// change. *count (may be null) receives the number of clips changed. E_POINTER for null texts or
+// project, E_FAIL for a project not made by this library, S_OK.
+PT_EXTERN_C HRESULT RelinkTavoMedia(ITavoProject* project, const char16_t* oldPath, const char16_t* newPath,
+                                    int32_t* count);
 // Destroys the project and everything in it and sets *project to null. E_POINTER for a null address
 // or pointer, E_FAIL for a project not made by this library.
 PT_EXTERN_C HRESULT CloseTavoProject(ITavoProject** project);

@@ -1,0 +1,143 @@
+// CProjectSafety: the part of the project control that keeps the user's work safe (ITavoUISafety).
+//
+// History: the project's state after every step is kept as the compressed text of its file (the
+// data library writes and reads it); a step is one user action: every change the control hears of
+// (added, removed, timing and property changes) until the event loop is idle with no mouse button
+// held, so a drag that writes many values is one step, and the edits of one property of one object
+// within two seconds merge into one (typing in a field). Undo and redo load the kept text into a
+// fresh project, which the views are shown as a project opened again. Memory stays bounded: at
+// most kMaxSteps steps and kMaxBytes of compressed text (a 1,000-clip project's text compresses to
+// about 100 KB), the oldest steps going first.
+//
+// Autosave: every interval while the project has changes not yet autosaved, a copy goes to
+// $XDG_DATA_HOME/Pictavo/autosave/<project id>.ptprj (written atomically, never over the user's
+// file); a clean save and closing remove it.
+//
+// Lock: a project opened from a file is held by a lock file beside it (".<file name>.lock", the
+// holder's process id and host name); a second editor is refused while the holder lives, and takes
+// over a lock whose process on this host is gone.
+//
+// Owned by CPictavoCtrl; the user-interface thread only.
+#pragma once
+
+#include "ui/tavo_ui_safety.h"
+
+#include <QByteArray>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QTimer>
+#include <vector>
+
+class CPictavoCtrl;
+
+namespace tavoui {
+
+// The property path a monitor stored last; the history names the step after it. Set just before
+// the monitor's notification.
+void NoteEditedPath(const char16_t* path);
+
+// The lock file of a project file, and whether another live editor holds it.
+QString LockFilePath(const QString& projectPath);
+
+} // namespace tavoui
+
+class CProjectSafety final : public QObject, public ITavoUISafety {
+public:
+    static constexpr size_t kMaxSteps = 500;
+    static constexpr qint64 kMaxBytes = 64ll << 20;
+    static constexpr qint64 kMergeMs = 2000;
+
+    explicit CProjectSafety(CPictavoCtrl& ctrl);
+    ~CProjectSafety() override;
+
+    // ITavoUISafety
+    HRESULT Undo() override;
+    HRESULT Redo() override;
+    const char16_t* UndoName() override;
+    const char16_t* RedoName() override;
+    int32_t IsModified() override;
+    HRESULT SetListener(ITavoUISafetyListener* listener) override;
+    HRESULT SetAutosaveInterval(int32_t milliseconds) override;
+    HRESULT GetAutosavePath(char16_t* path) override;
+    HRESULT RecoverAutosave(const char16_t* autosavePath) override;
+    HRESULT OpenProjectReadOnly(const char16_t* path) override;
+    int32_t IsReadOnly() override;
+    HRESULT GetMissingMedia(char16_t* paths, int32_t size, int32_t* count) override;
+    HRESULT RelinkMedia(const char16_t* oldPath, const char16_t* newPath, int32_t* relinked) override;
+
+    // Calls from the control.
+    // Before a project is opened from path: takes its lock (readOnly: leaves it alone). S_OK, or
+    // TAVOUI_E_PROJECT_LOCKED.
+    HRESULT BeforeOpen(const QString& path, bool readOnly);
+    // After a project was opened (also after a failed open: project may be empty).
+    void ProjectOpened(ITavoProject* project, bool modified);
+    // Before the project is closed: removes the autosave, releases the lock, forgets the history.
+    void ProjectClosing();
+    // A save to path succeeded or failed: the project is clean when it succeeded; the lock moves
+    // to a new file.
+    void ProjectSaved(const QString& path, HRESULT result);
+    // Whether a save to path must be refused (a read-only project over its own file).
+    bool SaveRefused(const QString& path) const;
+    // A change the views are told of.
+    void NoteChange(uint32_t classCode, uint32_t event, void* object);
+    // Ends the step in progress now (before undo, redo, save).
+    void CommitPending();
+    bool Restoring() const { return m_restoring > 0; }
+
+private:
+    struct Place {
+        uint32_t classCode = 0;
+        int32_t level = -1, index = -1;
+    };
+    struct Step {
+        QString name;
+        QString mergeKey; // object and property of a property edit, else empty
+        qint64 at = 0;    // ms since the epoch of the last change merged in
+        Place place;      // the object the step changed
+    };
+
+    QByteArray projectText() const;
+    void resetHistory();
+    void scheduleCommit();
+    void trim();
+    HRESULT moveTo(size_t index, const Place& select);
+    void changed();
+    void autosaveNow();
+    void removeAutosave();
+    QString autosavePath() const;
+    void releaseLock();
+    void scanMissing();
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+    CPictavoCtrl& m_ctrl;
+    ITavoProject* m_project = nullptr;
+    ITavoUISafetyListener* m_listener = nullptr;
+
+    // History: m_states[0] is where it starts, m_states[i + 1] the state after m_steps[i].
+    std::vector<QByteArray> m_states; // compressed texts
+    std::vector<Step> m_steps;
+    size_t m_pos = 0;        // the state the project is in
+    ptrdiff_t m_clean = 0;   // the state that was saved or opened, -1 when none is kept
+    QByteArray m_currentText;
+    qint64 m_bytes = 0;
+    bool m_pending = false;
+    bool m_commitScheduled = false;
+    bool m_mouseDown = false;
+    Step m_pendingStep;
+    bool m_sawAdd = false, m_sawRemove = false;
+    int m_restoring = 0;
+    std::u16string m_undoName, m_redoName;
+
+    // Autosave.
+    QTimer m_autosaveTimer;
+    QByteArray m_autosavedText; // what the autosave on disk holds
+    QString m_autosaveFile;     // the file written, empty when none
+
+    // Lock and read-only.
+    QString m_lockFile;     // the lock this editor holds, empty when none
+    QString m_readOnlyPath; // the file a read-only project came from
+
+    // Missing media, in project order.
+    QStringList m_missing;
+};

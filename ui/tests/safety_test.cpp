@@ -1,0 +1,497 @@
+// What keeps the user's work safe, through the library's exports as the main window uses them:
+// undo and redo of every kind of edit (a seeded random walk that must come back byte for byte),
+// steps made of drags and of typing, the automatic save and its recovery after the editor was
+// killed, the lock that keeps a second editor off, and relinking media that moved.
+#include "data/tavo_data.h"
+#include "media/tavo_media.h"
+#include "settings/keys.h"
+#include "test_env.h"
+#include "ui/tavo_ui_safety.h"
+
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFileInfo>
+#include <QMouseEvent>
+#include <QProcess>
+#include <QWidget>
+#include <csignal>
+#include <memory>
+#include <random>
+
+using pt::settings::Key;
+using namespace uitest;
+
+namespace {
+
+struct CtrlReleaser {
+    void operator()(IPictavoCtrl* c) const { c->Release(); }
+};
+
+// The lock file beside a project: hidden, named after it.
+QString tavoLockOf(const QString& file) {
+    const QFileInfo info(file);
+    return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+}
+
+QByteArray readAll(const QString& path) {
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+}
+
+// Lets the event loop run so that a step ends (it ends when the loop is idle).
+void settle() {
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+QString pictureFile(const QString& folder, const QString& name, const char* pattern = "testsrc") {
+    const std::string made = fixtures::make(std::string("safety-") + pattern + ".png",
+                                            {"-f", "lavfi", "-i", std::string(pattern) + "=s=96x64", "-frames:v", "1"});
+    const QString path = folder + u'/' + name;
+    QFile::remove(path);
+    EXPECT_TRUE(QFile::copy(QString::fromStdString(made), path));
+    return path;
+}
+
+QString soundFile() {
+    return QString::fromStdString(fixtures::make(
+        "safety-sine.wav", {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=22050:duration=4"}));
+}
+
+class Safety : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        app();
+        data = scratch(QStringLiteral("safety-data"));
+        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
+        InitTavoUILib();
+        InitTavoMediaLib();
+        work = scratch(QStringLiteral("safety-work")) + u'/';
+        ASSERT_EQ(LoadTavoUIConfig(u16(shippedConfig()).c_str(), u16(work).c_str()), S_OK);
+    }
+
+    void SetUp() override {
+        QDir(data + QStringLiteral("/Pictavo/autosave")).removeRecursively();
+        folder = scratch(QStringLiteral("safety-") +
+                         QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
+        makeCtrl();
+    }
+    void TearDown() override {
+        for (QProcess* p : children) {
+            p->kill();
+            p->waitForFinished(5000);
+            delete p;
+        }
+        ctrl.reset();
+    }
+
+    void makeCtrl() {
+        IPictavoCtrl* raw = nullptr;
+        ASSERT_EQ(CreateTavoUIPictavoCtrl(&raw), S_OK);
+        ctrl.reset(raw);
+        ASSERT_EQ(GetTavoUISafety(ctrl.get(), &safety), S_OK);
+    }
+    ITavoProject* project() {
+        ITavoProject* p = nullptr;
+        ctrl->GetProject(&p);
+        return p;
+    }
+    template <class Group, class Clip>
+    Clip* clipAt(HRESULT (ITavoProject::*getGroup)(Group**), uint32_t level, int32_t index) {
+        Group* g = nullptr;
+        Clip* c = nullptr;
+        (project()->*getGroup)(&g);
+        return g && g->GetClipAt(level, index, &c) == S_OK ? c : nullptr;
+    }
+    ITavoVideoClip* video(int32_t i) { return clipAt<ITavoVideoGroup, ITavoVideoClip>(&ITavoProject::GetVideoGroup, 0, i); }
+    ITavoTextClip* text(uint32_t level, int32_t i) {
+        return clipAt<ITavoTextGroup, ITavoTextClip>(&ITavoProject::GetTextGroup, level, i);
+    }
+    ITavoAudioClip* audio(int32_t i) { return clipAt<ITavoAudioGroup, ITavoAudioClip>(&ITavoProject::GetAudioGroup, 0, i); }
+    int32_t videoCount() {
+        ITavoVideoGroup* g = nullptr;
+        ITavoVideoTrack* t = nullptr;
+        project()->GetVideoGroup(&g);
+        return g->GetTrackByLevel(0, &t) == S_OK ? t->GetClipCount() : 0;
+    }
+    int32_t textCount(uint32_t level) {
+        ITavoTextGroup* g = nullptr;
+        ITavoTextTrack* t = nullptr;
+        project()->GetTextGroup(&g);
+        return g->GetTrackByLevel(level, &t) == S_OK ? t->GetClipCount() : 0;
+    }
+    int32_t audioCount() {
+        ITavoAudioGroup* g = nullptr;
+        ITavoAudioTrack* t = nullptr;
+        project()->GetAudioGroup(&g);
+        return g->GetTrackByLevel(0, &t) == S_OK ? t->GetClipCount() : 0;
+    }
+    QByteArray saveTo(const QString& path) {
+        EXPECT_EQ(ctrl->SaveProject(u16(path).c_str()), S_OK);
+        return readAll(path);
+    }
+    QStringList missing() {
+        int32_t count = 0;
+        std::u16string buffer(4096, u'\0');
+        EXPECT_EQ(safety->GetMissingMedia(buffer.data(), static_cast<int32_t>(buffer.size()), &count), S_OK);
+        QStringList list;
+        for (const char16_t* p = buffer.data(); *p; p += std::char_traits<char16_t>::length(p) + 1)
+            list << QString::fromUtf16(p);
+        EXPECT_EQ(list.size(), count);
+        return list;
+    }
+    // Another editor, as its own process.
+    QProcess* startChild(const QString& projectFile, const char* mode) {
+        auto* p = new QProcess;
+        children.push_back(p);
+        p->start(QStringLiteral(SAFETY_CHILD),
+                 {shippedConfig(), work, projectFile, QString::fromLatin1(mode)});
+        EXPECT_TRUE(p->waitForStarted(10'000));
+        return p;
+    }
+    static QString waitForLine(QProcess* p, const QString& prefix) {
+        QElapsedTimer clock;
+        clock.start();
+        QByteArray out;
+        while (clock.elapsed() < 60'000) {
+            if (!p->waitForReadyRead(500) && p->state() != QProcess::Running)
+                break;
+            out += p->readAllStandardOutput();
+            for (const QByteArray& line : out.split('\n'))
+                if (line.startsWith(prefix.toUtf8()))
+                    return QString::fromLocal8Bit(line);
+        }
+        ADD_FAILURE() << "no '" << prefix.toStdString() << "' from the other editor: " << out.toStdString()
+                      << p->readAllStandardError().toStdString();
+        return {};
+    }
+
+    static QString work, data;
+    QString folder;
+    std::unique_ptr<IPictavoCtrl, CtrlReleaser> ctrl;
+    ITavoUISafety* safety = nullptr;
+    std::vector<QProcess*> children;
+};
+QString Safety::work, Safety::data;
+
+// ---- undo and redo ----
+
+// A seeded random walk over every kind of edit a user makes through the views; undoing all of it
+// gives the file saved before the first edit, byte for byte, and redoing all of it the file saved
+// after the last.
+TEST_F(Safety, UndoAllAndRedoAllComeBackByteForByte) {
+    const QString pictures[] = {pictureFile(folder, QStringLiteral("a.png")),
+                                pictureFile(folder, QStringLiteral("b.png"), "mandelbrot"),
+                                pictureFile(folder, QStringLiteral("c é.png"), "rgbtestsrc")};
+    const QString sound = soundFile();
+    for (unsigned seed : {1u, 7u, 2026u}) {
+        SCOPED_TRACE(seed);
+        ASSERT_EQ(ctrl->NewProject(), S_OK);
+        const QString file = folder + QStringLiteral("/walk.ptprj");
+        ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(pictures[0]).c_str(), 0), S_OK);
+        ASSERT_EQ(ctrl->AddText(0, -1, u"first caption"), S_OK);
+        settle();
+        EXPECT_EQ(QString::fromUtf16(safety->UndoName()), QStringLiteral("Add Caption"));
+        saveTo(file);
+        EXPECT_EQ(safety->IsModified(), 0);
+        ASSERT_EQ(ctrl->OpenProject(u16(file).c_str()), S_OK);
+        EXPECT_EQ(safety->UndoName(), nullptr) << "an opened project starts a new history";
+        const QByteArray before = saveTo(file);
+
+        std::mt19937 random(seed);
+        const auto pick = [&](int n) { return n <= 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(n)); };
+        const auto select = [&](uint32_t cls, void* object) { ctrl->Notify(nullptr, cls, SyncSelected, object); };
+        int edits = 0;
+        for (int i = 0; i < 240; ++i) {
+            switch (pick(12)) {
+            case 0:
+                ctrl->AddVisualFile(0, pick(videoCount() + 1) - 1, u16(pictures[pick(3)]).c_str(), 0);
+                break;
+            case 1: ctrl->AddText(static_cast<int32_t>(pick(3)), -1, u"a caption"); break;
+            case 2: ctrl->AddAudioFile(0, -1, u16(sound).c_str(), 0); break;
+            case 3: // a drag that moves a clip: copy, then remove the original
+                if (videoCount() > 1) {
+                    const int from = pick(videoCount()), to = pick(videoCount());
+                    ctrl->InsertVideoCopy(0, to, video(from));
+                    ctrl->RemoveVideoClip(0, from < to ? from : from + 1);
+                }
+                break;
+            case 4:
+                if (videoCount() > 1)
+                    ctrl->RemoveVideoClip(0, pick(videoCount()));
+                break;
+            case 5:
+                if (const uint32_t level = static_cast<uint32_t>(pick(3)); textCount(level) > 0)
+                    ctrl->RemoveTextClip(static_cast<int32_t>(level), pick(textCount(level)));
+                break;
+            case 6:
+                if (audioCount() > 0)
+                    ctrl->RemoveAudioClip(0, pick(audioCount()));
+                break;
+            case 7:
+                if (ITavoVideoClip* c = video(pick(videoCount()))) {
+                    select(kTavoKindVideoClip, c);
+                    c->GetPropertyBag()->SetInt64(pt::settings::path(Key::RenderDuration), (1 + pick(9)) * 10'000'000ll);
+                }
+                break;
+            case 8:
+                if (ITavoVideoClip* c = video(pick(videoCount()))) {
+                    select(kTavoKindVideoClip, c);
+                    c->GetPropertyBag()->SetDouble(pt::settings::path(Key::CropWidth), 0.5 + pick(50) / 100.0);
+                    c->GetPropertyBag()->SetLong(pt::settings::path(Key::Brightness), pick(200) - 100);
+                }
+                break;
+            case 9:
+                if (const uint32_t level = static_cast<uint32_t>(pick(3)); textCount(level) > 0) {
+                    ITavoTextClip* t = text(level, pick(textCount(level)));
+                    select(kTavoKindTextClip, t);
+                    const std::u16string caption = u"edit " + QString::number(i).toStdU16String();
+                    t->GetPropertyBag()->SetString(pt::settings::path(Key::Caption), caption.c_str());
+                    t->GetPropertyBag()->SetInt64(pt::settings::path(Key::RenderStart), pick(20) * 5'000'000ll);
+                }
+                break;
+            case 10:
+                if (ITavoAudioClip* a = audio(pick(audioCount()))) {
+                    select(kTavoKindAudioClip, a);
+                    a->GetPropertyBag()->SetLong(pt::settings::path(Key::Volume), pick(100));
+                }
+                break;
+            case 11:
+                if (ITavoVideoClip* c = video(pick(videoCount()))) {
+                    ITavoVideoTrans* tr = nullptr;
+                    if (c->GetNextTransition(&tr) == S_OK && tr) {
+                        select(kTavoKindTransition, tr);
+                        tr->GetPropertyBag()->SetInt64(pt::settings::path(Key::RenderDuration),
+                                                       (1 + pick(15)) * 1'000'000ll);
+                    }
+                }
+                break;
+            }
+            ++edits;
+            settle();
+        }
+        const QByteArray after = saveTo(file);
+        ASSERT_NE(after, before);
+        int undone = 0;
+        while (safety->Undo() == S_OK)
+            ++undone;
+        EXPECT_GT(undone, 30);
+        EXPECT_LE(undone, edits);
+        EXPECT_EQ(saveTo(file), before);
+        int redone = 0;
+        while (safety->Redo() == S_OK)
+            ++redone;
+        EXPECT_EQ(redone, undone);
+        EXPECT_EQ(saveTo(file), after);
+    }
+}
+
+// A drag writes many values while the button is held: one step, named after what it did, and
+// undoing it selects the clip again. Typing into one field within a moment is one step too.
+TEST_F(Safety, DragsAndTypingAreOneStepAndUndoSelectsTheClip) {
+    struct Listener : ITavoUISafetyListener {
+        void OnSafetyChanged() override { ++calls; }
+        int calls = 0;
+    } listener;
+    struct Selections : ITavoUISyncView {
+        HRESULT OnSyncNotify(ITavoUISyncView*, uint32_t cls, uint32_t event, void* object) override {
+            if (event == SyncSelected)
+                selected.push_back({cls, object});
+            return S_OK;
+        }
+        HRESULT OnLanguageChanged() override { return S_OK; }
+        std::vector<std::pair<uint32_t, void*>> selected;
+    } view;
+    ASSERT_EQ(ctrl->NewProject(), S_OK);
+    ASSERT_EQ(ctrl->AddSyncView(&view), S_OK);
+    safety->SetListener(&listener);
+    ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(pictureFile(folder, QStringLiteral("p.png"))).c_str(), 0), S_OK);
+    ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(pictureFile(folder, QStringLiteral("q.png"))).c_str(), 0), S_OK);
+    settle();
+    EXPECT_EQ(QString::fromUtf16(safety->UndoName()), QStringLiteral("Add Clip"));
+    EXPECT_EQ(safety->IsModified(), 1);
+    EXPECT_GT(listener.calls, 0);
+
+    ITavoVideoClip* first = video(0);
+    ctrl->Notify(nullptr, kTavoKindVideoClip, SyncSelected, first);
+    const int64_t original = first->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::RenderDuration), nullptr);
+    QWidget surface;
+    surface.resize(100, 100);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(5, 5), QPointF(5, 5), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QCoreApplication::sendEvent(&surface, &press);
+    for (int64_t d : {6, 7, 8, 9})
+        ASSERT_EQ(first->GetPropertyBag()->SetInt64(pt::settings::path(Key::RenderDuration), d * 10'000'000), S_OK);
+    settle();
+    EXPECT_EQ(QString::fromUtf16(safety->UndoName()), QStringLiteral("Add Clip")) << "still dragging";
+    QMouseEvent release(QEvent::MouseButtonRelease, QPointF(9, 5), QPointF(9, 5), Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QCoreApplication::sendEvent(&surface, &release);
+    settle();
+    EXPECT_EQ(QString::fromUtf16(safety->UndoName()), QStringLiteral("Change Duration"));
+
+    // Typing a caption, letter by letter: one step.
+    ASSERT_EQ(ctrl->AddText(0, -1, u""), S_OK);
+    settle();
+    ITavoTextClip* caption = text(0, 0);
+    for (const char16_t* typed : {u"H", u"Hi", u"Hi!"}) {
+        ASSERT_EQ(caption->GetPropertyBag()->SetString(pt::settings::path(Key::Caption), typed), S_OK);
+        settle();
+    }
+    EXPECT_EQ(QString::fromUtf16(safety->UndoName()), QStringLiteral("Edit Caption"));
+    ASSERT_EQ(safety->Undo(), S_OK);
+    EXPECT_EQ(QString::fromUtf16(text(0, 0)->GetPropertyBag()->GetStringValue(pt::settings::path(Key::Caption), nullptr)),
+              QString()) << "the whole typing went in one step";
+    EXPECT_EQ(QString::fromUtf16(safety->RedoName()), QStringLiteral("Edit Caption"));
+    ASSERT_EQ(safety->Undo(), S_OK); // the caption's addition
+    view.selected.clear();
+    ASSERT_EQ(safety->Undo(), S_OK); // the drag
+    EXPECT_EQ(video(0)->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::RenderDuration), nullptr), original);
+    ASSERT_FALSE(view.selected.empty());
+    EXPECT_EQ(view.selected.back(), (std::pair<uint32_t, void*>{kTavoKindVideoClip, video(0)}))
+        << "undo selects the clip the step changed";
+    ASSERT_EQ(safety->Redo(), S_OK);
+    EXPECT_EQ(video(0)->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::RenderDuration), nullptr),
+              90'000'000);
+    // A new edit drops what could be redone.
+    ASSERT_EQ(ctrl->AddText(1, -1, u"new"), S_OK);
+    settle();
+    EXPECT_EQ(safety->RedoName(), nullptr);
+    ctrl->RemoveSyncView(&view);
+    safety->SetListener(nullptr);
+}
+
+// ---- automatic save ----
+
+TEST_F(Safety, AutosaveKeepsChangesAwayFromTheUsersFileAndGoesWithACleanSave) {
+    const QString file = folder + QStringLiteral("/mine.ptprj");
+    ASSERT_EQ(ctrl->NewProject(), S_OK);
+    saveTo(file);
+    const QByteArray saved = readAll(file);
+    ASSERT_EQ(safety->SetAutosaveInterval(150), S_OK);
+    EXPECT_EQ(safety->SetAutosaveInterval(10), E_INVALIDARG);
+    char16_t path[1024] = {};
+    ASSERT_EQ(ctrl->AddText(0, -1, u"unsaved words"), S_OK);
+    QElapsedTimer clock;
+    clock.start();
+    while (!path[0] && clock.elapsed() < 10'000) {
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+        safety->GetAutosavePath(path);
+    }
+    ASSERT_TRUE(path[0]) << "an automatic save is written while there are changes";
+    const QString autosave = QString::fromUtf16(path);
+    EXPECT_TRUE(autosave.startsWith(data + QStringLiteral("/Pictavo/autosave/")));
+    EXPECT_TRUE(readAll(autosave).contains("unsaved words"));
+    EXPECT_EQ(readAll(file), saved) << "never over the user's own file";
+    EXPECT_TRUE(readAll(autosave).contains(file.toUtf8())) << "it names the project it belongs to";
+
+    saveTo(file);
+    EXPECT_FALSE(QFileInfo::exists(autosave)) << "a clean save removes it";
+    EXPECT_EQ(safety->IsModified(), 0);
+    TavoAutosaveInfo list[4];
+    int32_t count = -1;
+    ASSERT_EQ(ListTavoUIAutosaves(list, 4, &count), S_OK);
+    EXPECT_EQ(count, 0);
+}
+
+// The editor is killed in the middle of its work: the next start finds the automatic save, takes
+// over the dead editor's lock, and recovery shows the work as changed without touching the file.
+TEST_F(Safety, WorkSurvivesAKilledEditor) {
+    const QString file = folder + QStringLiteral("/crash.ptprj");
+    ASSERT_EQ(ctrl->NewProject(), S_OK);
+    ASSERT_EQ(ctrl->AddText(0, -1, u"saved words"), S_OK);
+    const QByteArray saved = saveTo(file);
+    ASSERT_EQ(ctrl->CloseProject(), S_OK);
+
+    QProcess* other = startChild(file, "edit");
+    const QString line = waitForLine(other, QStringLiteral("autosaved "));
+    ASSERT_FALSE(line.isEmpty());
+    ::kill(static_cast<pid_t>(other->processId()), SIGKILL);
+    ASSERT_TRUE(other->waitForFinished(10'000));
+    EXPECT_TRUE(QFileInfo::exists(tavoLockOf(file))) << "the dead editor's lock stays behind";
+
+    TavoAutosaveInfo list[4];
+    int32_t count = 0;
+    ASSERT_EQ(ListTavoUIAutosaves(list, 4, &count), S_OK);
+    ASSERT_EQ(count, 1);
+    EXPECT_EQ(QString::fromUtf16(list[0].projectPath), file);
+    EXPECT_EQ(QString::fromUtf16(list[0].projectName), QStringLiteral("crash"));
+    ASSERT_EQ(safety->RecoverAutosave(list[0].autosavePath), S_OK);
+    EXPECT_EQ(textCount(1), 1) << "the work done before the crash is back";
+    EXPECT_EQ(safety->IsModified(), 1);
+    EXPECT_EQ(QString::fromUtf16(project()->GetLocation()), file);
+    EXPECT_EQ(readAll(file), saved) << "the user's file is untouched until they save";
+    EXPECT_EQ(DiscardTavoUIAutosave(u"/etc/passwd"), E_INVALIDARG);
+    saveTo(file);
+    EXPECT_TRUE(readAll(file).contains("written before the crash"));
+    ASSERT_EQ(ListTavoUIAutosaves(list, 4, &count), S_OK);
+    EXPECT_EQ(count, 0);
+}
+
+// ---- one editor per project ----
+
+TEST_F(Safety, ASecondEditorIsRefusedUntilTheHolderIsGone) {
+    const QString file = folder + QStringLiteral("/shared.ptprj");
+    ASSERT_EQ(ctrl->NewProject(), S_OK);
+    saveTo(file);
+    ASSERT_EQ(ctrl->CloseProject(), S_OK);
+    EXPECT_FALSE(QFileInfo::exists(tavoLockOf(file))) << "closing gives the lock back";
+
+    QProcess* other = startChild(file, "hold");
+    ASSERT_FALSE(waitForLine(other, QStringLiteral("opened")).isEmpty());
+    EXPECT_EQ(ctrl->OpenProject(u16(file).c_str()), TAVOUI_E_PROJECT_LOCKED);
+    EXPECT_EQ(project(), nullptr);
+    ASSERT_EQ(safety->OpenProjectReadOnly(u16(file).c_str()), S_OK);
+    EXPECT_EQ(safety->IsReadOnly(), 1);
+    EXPECT_EQ(ctrl->SaveProject(u16(file).c_str()), E_ACCESSDENIED);
+    const QString copy = folder + QStringLiteral("/copy.ptprj");
+    EXPECT_EQ(ctrl->SaveProject(u16(copy).c_str()), S_OK) << "a read-only project can be saved elsewhere";
+    EXPECT_EQ(safety->IsReadOnly(), 0);
+    EXPECT_TRUE(QFileInfo::exists(tavoLockOf(copy)));
+    ASSERT_EQ(ctrl->CloseProject(), S_OK);
+
+    ::kill(static_cast<pid_t>(other->processId()), SIGKILL);
+    ASSERT_TRUE(other->waitForFinished(10'000));
+    EXPECT_EQ(ctrl->OpenProject(u16(file).c_str()), S_OK) << "a dead editor's lock is taken over";
+    EXPECT_TRUE(readAll(tavoLockOf(file)).startsWith(QByteArray::number(QCoreApplication::applicationPid()) + '\n'));
+}
+
+// ---- media that moved ----
+
+TEST_F(Safety, MovedMediaIsReportedAndRelinkedFromOneChoice) {
+    const QString old = folder + QStringLiteral("/old"), moved = folder + QStringLiteral("/moved");
+    QDir().mkpath(old);
+    QDir().mkpath(moved);
+    const QString names[] = {QStringLiteral("one.png"), QStringLiteral("two.png"), QStringLiteral("three é.png")};
+    ASSERT_EQ(ctrl->NewProject(), S_OK);
+    for (const QString& n : names)
+        ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(pictureFile(old, n)).c_str(), 0), S_OK);
+    ASSERT_EQ(ctrl->AddAudioFile(0, -1, u16(soundFile()).c_str(), 0), S_OK);
+    const QString file = folder + QStringLiteral("/moved.ptprj");
+    saveTo(file);
+    ASSERT_EQ(ctrl->CloseProject(), S_OK);
+    for (const QString& n : names)
+        ASSERT_TRUE(QFile::rename(old + u'/' + n, moved + u'/' + n));
+
+    ASSERT_EQ(ctrl->OpenProject(u16(file).c_str()), S_OK) << "a project with missing media still opens";
+    const QStringList gone = missing();
+    ASSERT_EQ(gone.size(), 3);
+    EXPECT_EQ(gone[0], old + QStringLiteral("/one.png"));
+    int32_t relinked = 0;
+    EXPECT_EQ(safety->RelinkMedia(u16(gone[0]).c_str(), u16(folder + QStringLiteral("/nothing.png")).c_str(),
+                                  &relinked),
+              E_FAIL);
+    ASSERT_EQ(safety->RelinkMedia(u16(gone[0]).c_str(), u16(moved + QStringLiteral("/one.png")).c_str(), &relinked),
+              S_OK);
+    EXPECT_EQ(relinked, 3) << "the others were found in the same folder by name";
+    EXPECT_TRUE(missing().isEmpty());
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(QString::fromUtf16(video(i)->GetPropertyBag()->GetStringValue(pt::settings::path(Key::SourceFile),
+                                                                                 nullptr)),
+                  moved + u'/' + names[i]);
+    EXPECT_EQ(QString::fromUtf16(safety->UndoName()), QStringLiteral("Relink Media"));
+    ASSERT_EQ(safety->Undo(), S_OK);
+    EXPECT_EQ(missing().size(), 3);
+}
+
+} // namespace
