@@ -180,7 +180,8 @@ public:
     virtual HRESULT SetPictavoCtrl(IPictavoCtrl* ctrl) = 0;
     virtual HRESULT DetachPictavoCtrl() = 0;
     // 9. Milliseconds per major tick become the configured value times factor (kept within the
-    //    limits that keep the scale readable); the lines are laid out again. S_OK.
+    //    limits that keep the scale readable); the lines are laid out again. S_OK; E_INVALIDARG
+    //    for a factor that is not a positive number (nothing changes).
     virtual HRESULT SetZoom(double factor) = 0;
 
 protected:
