@@ -7,6 +7,7 @@
 #include "media/tavo_media.h"
 #include "test_env.h"
 #include "test_support.h"
+#include "ui/tavo_ui.h"
 
 #include <QApplication>
 #include <QDropEvent>
@@ -34,6 +35,53 @@ QMessageBox::StandardButton answerBox(QWidget*, QMessageBox::Icon, const QString
     g_boxes.push_back(text);
     return g_answer;
 }
+
+// Stands in for the project control: records the files it is asked to add.
+class RecordingProject final : public IPictavoCtrl {
+public:
+    std::vector<std::pair<std::string, std::u16string>> added; // (operation, path)
+
+    HRESULT AddVisualFile(int32_t track, int32_t index, const char16_t* path, int32_t toLibrary) override {
+        EXPECT_EQ(track, 0);
+        EXPECT_EQ(index, -1);
+        EXPECT_EQ(toLibrary, 0);
+        added.emplace_back("visual", path);
+        return S_OK;
+    }
+    HRESULT AddAudioFile(int32_t track, int32_t index, const char16_t* path, int32_t toLibrary) override {
+        EXPECT_EQ(track, 0);
+        EXPECT_EQ(index, -1);
+        EXPECT_EQ(toLibrary, 0);
+        added.emplace_back("audio", path);
+        return S_OK;
+    }
+    HRESULT Release() override { return S_OK; }
+    HRESULT UpdateLanguage() override { return S_OK; }
+    HRESULT SetMaterialCtrl(ITavoMaterialCtrl*) override { return S_OK; }
+    HRESULT NewProject() override { return S_OK; }
+    HRESULT OpenProject(const char16_t*) override { return S_OK; }
+    HRESULT SaveProject(const char16_t*) override { return S_OK; }
+    HRESULT CloseProject() override { return S_OK; }
+    HRESULT GetProject(ITavoProject**) override { return E_FAIL; }
+    HRESULT AddSyncView(ITavoUISyncView*) override { return S_OK; }
+    HRESULT RemoveSyncView(ITavoUISyncView*) override { return S_OK; }
+    HRESULT Notify(ITavoUISyncView*, uint32_t, uint32_t, void*) override { return S_OK; }
+    HRESULT BrowseAddVisual(int32_t, int32_t) override { return S_OK; }
+    HRESULT AddSampleText(int32_t, int32_t) override { return S_OK; }
+    HRESULT BrowseAddAudio(int32_t, int32_t) override { return S_OK; }
+    HRESULT AddFile(int32_t, int32_t, const char16_t*, int32_t) override { return S_OK; }
+    HRESULT AddText(int32_t, int32_t, const char16_t*) override { return S_OK; }
+    HRESULT InsertVideoCopy(int32_t, int32_t, ITavoVideoClip*) override { return S_OK; }
+    HRESULT InsertTextCopy(int32_t, int32_t, ITavoTextClip*) override { return S_OK; }
+    HRESULT InsertAudioCopy(int32_t, int32_t, ITavoAudioClip*) override { return S_OK; }
+    HRESULT RemoveVideoClip(int32_t, int32_t) override { return S_OK; }
+    HRESULT RemoveTextClip(int32_t, int32_t) override { return S_OK; }
+    HRESULT RemoveAudioClip(int32_t, int32_t) override { return S_OK; }
+    int64_t GetStartPosition() override { return 0; }
+    HRESULT SetStartPosition(int64_t) override { return S_OK; }
+    HRESULT GetPlayPosition(int64_t*, int64_t*) override { return S_OK; }
+    HRESULT SetPlayPosition(int64_t) override { return S_OK; }
+};
 
 class MaterialWnd : public CatalogTest {
 protected:
@@ -303,12 +351,23 @@ TEST_F(MaterialWnd, FilesFromTheFileManagerAreAddedToTheGroupUnderThePoint) {
     EXPECT_EQ(m_ctrl->CountMaterials(a), 1);
 }
 
-TEST_F(MaterialWnd, DoubleClickWithoutAProjectControlDoesNothing) {
+TEST_F(MaterialWnd, DoubleClickAppendsToTheProjectThroughTheProjectControl) {
     m_wnd->Refresh();
     ASSERT_EQ(m_ctrl->PictavoCtrl(), nullptr);
     QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, cellPoint(3, 0));
-    EXPECT_EQ(m_wnd->OnItemDoubleClick(1), S_FALSE);
+    EXPECT_EQ(m_wnd->OnItemDoubleClick(1), S_FALSE); // no project control: nothing happens
     EXPECT_EQ(m_ctrl->CountMaterials(3), 3);
+
+    RecordingProject project;
+    m_ctrl->SetPictavoCtrl(&project);
+    QTest::mouseDClick(list().viewport(), Qt::LeftButton, {}, cellPoint(3, 1));
+    ITavoMaterialWnd* audio = nullptr;
+    ASSERT_EQ(m_ctrl->GetAudioWnd(&audio), S_OK);
+    EXPECT_EQ(dynamic_cast<CTavoMaterialWnd*>(audio)->OnItemDoubleClick(5), S_OK);
+    const std::u16string samples = pt::toUtf16((deliveredDataFolder() / "Resource/Samples/").string());
+    EXPECT_EQ(project.added, (std::vector<std::pair<std::string, std::u16string>>{
+                                 {"visual", samples + u"Fractal.jpg"}, {"audio", samples + u"Chime.mp3"}}));
+    m_ctrl->SetPictavoCtrl(nullptr);
 }
 
 TEST_F(MaterialWnd, APosterMissingFromTheCacheIsMadeAgainWhenShown) {
