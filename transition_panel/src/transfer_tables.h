@@ -57,7 +57,7 @@ std::span<const char16_t* const> actions();
 std::span<const WipeName> wipeGroup(int group);
 // The group a wipe code belongs to: 1 (1…74), 2 (101…131), 3 (201…264), 4 (anything else).
 int wipeGroupOf(int32_t code);
-// All 134 pairs, name → code, ordered byte by byte.
+// All 134 pairs (the transition effects' table of standard wipes), name → code, ordered byte by byte.
 std::map<std::string, int32_t> wipeNameTable();
 
 } // namespace transfer

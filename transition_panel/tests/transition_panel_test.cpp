@@ -211,6 +211,12 @@ TEST_F(TransitionPanel, ChoosingAnEffectStoresItsDefaultsShowsThemAndPreviews) {
     EXPECT_EQ(rowText("DirectShowGrp3"), "Radial, 12 o'clock"); // code 201, as stored
     EXPECT_FALSE(rowShown("overlap"));
     EXPECT_EQ(m_preview.calls.back().params.count({u"overlap", kTavoTypeDouble}), 0u);
+    // The four mask rows offer the 134 standard wipes between them.
+    EXPECT_EQ(child<QComboBox>("DirectShowGrp1")->count(), 34);
+    EXPECT_EQ(child<QComboBox>("DirectShowGrp2")->count(), 26);
+    EXPECT_EQ(child<QComboBox>("DirectShowGrp3")->count(), 39);
+    EXPECT_EQ(child<QComboBox>("DirectShowGrp4")->count(), 35);
+    EXPECT_EQ(child<QComboBox>("DirectShowGrp3")->itemText(0), "Radial, 3 o'clock");
 }
 
 TEST_F(TransitionPanel, AnEditReplacesTheStoredValueOfItsNameAndPreviews) {
