@@ -5,7 +5,8 @@
 //
 // Writes material-windows.png (the video and the audio material window on a fresh catalogue with a
 // group of the user's pictures), transition-panel.png (the transition panel showing a selected
-// SMPTE wipe) and property-panel.png (the property panel with a picture clip selected).
+// SMPTE wipe), property-panel.png (the property panel with a picture clip selected) and
+// property-panel-caption.png (the same with a caption selected).
 #include "data/tavo_data.h"
 #include "graph/media_type.h"
 #include "material/i_tavo_material_wnd.h"
@@ -202,6 +203,9 @@ int main(int argc, char** argv) {
         ctrl->Notify(nullptr, kTavoKindVideoClip, SyncSelected, first);
         first->GetPropertyBag()->PutLong(u"/VisualEffect/BrightnessContrast/brightness", 24);
         ok = save(propertyHost, out + QStringLiteral("/property-panel.png")) && ok;
+        // A caption: colours, font, opacity and layout.
+        ctrl->AddSampleText(0, -1);
+        ok = save(propertyHost, out + QStringLiteral("/property-panel-caption.png")) && ok;
         propertyUI->DestroyPanel(&propertyForm);
         propertyUI->Release();
     } else {
