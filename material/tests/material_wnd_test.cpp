@@ -11,12 +11,14 @@
 
 #include <QApplication>
 #include <QDropEvent>
+#include <QHelpEvent>
 #include <QImage>
 #include <QLineEdit>
 #include <QMimeData>
 #include <QScrollBar>
 #include <QStandardPaths>
 #include <QTest>
+#include <QToolTip>
 #include <QUrl>
 
 namespace {
@@ -393,6 +395,14 @@ TEST_F(MaterialWnd, BuiltInCaptionsFollowTheLanguage) {
     m_wnd->UpdateLanguage();
     EXPECT_EQ(list().groups()[group(1)].caption, QString::fromUtf8("Mes vidéos"));
     EXPECT_EQ(list().groups()[group(3)].caption, "Sample pictures"); // not a name of the table
+
+    // A cell's tip is its description with the labels of the skin file.
+    const QPoint at = cellPoint(4, 0);
+    QHelpEvent help(QEvent::ToolTip, at, list().viewport()->mapToGlobal(at));
+    QApplication::sendEvent(list().viewport(), &help);
+    EXPECT_TRUE(QToolTip::text().startsWith(QString::fromUtf8("Vidéo: 320*240")))
+        << QToolTip::text().toStdString();
+    EXPECT_TRUE(QToolTip::text().contains("Duration: 4sec"));
 }
 
 } // namespace
