@@ -35,6 +35,16 @@ MediaDetPtr openMedia(std::u16string_view path) {
     return owned;
 }
 
+ImageDetPtr openImage(std::u16string_view path) {
+    ITavoImageDet* raw = nullptr;
+    if (FAILED(CreateTavoImageDet(&raw)) || !raw)
+        return nullptr;
+    ImageDetPtr owned(raw);
+    if (FAILED(owned->Open(std::u16string(path).c_str())))
+        return nullptr;
+    return owned;
+}
+
 TavoStreamInfo streamRequest(int32_t kind) {
     TavoStreamInfo info{};
     info.size = sizeof info;
@@ -121,13 +131,10 @@ HRESULT CTavoMaterialCtrl::AddVisualFile(int32_t groupId, std::u16string_view pa
         return S_OK;
     }
 
-    ITavoImageDet* raw = nullptr;
-    if (FAILED(CreateTavoImageDet(&raw)) || !raw)
-        return S_OK;
-    ImageDetPtr det(raw);
+    ImageDetPtr det = openImage(path);
     TavoImageInfo info{};
     info.size = sizeof info;
-    if (FAILED(det->Open(std::u16string(path).c_str())) || FAILED(det->GetImageInfo(&info)))
+    if (!det || FAILED(det->GetImageInfo(&info)))
         return S_OK;
     material.description = material::pictureDescription(info.width, info.height);
     if (!AddMaterial(material))
@@ -167,4 +174,35 @@ HRESULT CTavoMaterialCtrl::AddAudioFile(int32_t groupId, std::u16string_view pat
         return E_FAIL;
     tellViews(2, material);
     return S_OK;
+}
+
+bool CTavoMaterialCtrl::RemakePoster(int32_t materialId, std::u16string& poster) {
+    MaterialRecord material;
+    if (!GetMaterial(materialId, material) || material.id != materialId)
+        return false;
+    const std::u16string file = ResolvePath(material, material.file);
+    const material::MediaKind kind = material::mediaKindOf(file);
+    if (kind != material::kPicture && kind != material::kVideo)
+        return false;
+    std::error_code ec;
+    std::filesystem::create_directories(pt::toUtf8(m_tempFolder), ec);
+    const std::u16string target = m_tempFolder + intText(material.id) + u"_Poster.jpg";
+    bool made = false;
+    if (kind == material::kVideo) {
+        MediaDetPtr det = openMedia(file);
+        TavoStreamInfo video = streamRequest(1);
+        if (det && SUCCEEDED(det->GetStreamInfo(-1, &video))) {
+            const QImage frame = posterFrame(*det, video);
+            made = !frame.isNull() && saveJpeg(frame, kPosterSide, kPosterSide, target);
+        }
+    } else if (ImageDetPtr det = openImage(file)) {
+        made = SUCCEEDED(det->SaveThumbnail(target.c_str(), TavoImageJpeg, kPosterSide, kPosterSide));
+    }
+    if (!made)
+        return false;
+    // A built-in material keeps its stored (shipped) poster path; the new picture serves this run.
+    if (material.buildIn == 0 && !SetPoster(target, material.id))
+        return false;
+    poster = target;
+    return true;
 }

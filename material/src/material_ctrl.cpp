@@ -483,11 +483,13 @@ bool CTavoMaterialCtrl::CopyMaterial(int32_t id, int32_t targetGroupId, int32_t*
 // ---------------------------------------------------------------------------------------------------
 // Texts and paths
 
-std::u16string CTavoMaterialCtrl::LookupText(std::u16string_view key) const {
-    if (m_textFile.empty() || key.empty())
+std::u16string CTavoMaterialCtrl::LookupText(std::u16string_view key) const { return LookupTextIn(m_textFile, key); }
+
+std::u16string CTavoMaterialCtrl::LookupTextIn(std::u16string_view file, std::u16string_view key) {
+    if (file.empty() || key.empty())
         return {};
     pugi::xml_document doc;
-    if (!doc.load_file(pt::toUtf8(m_textFile).c_str(), pugi::parse_default | pugi::parse_ws_pcdata))
+    if (!doc.load_file(pt::toUtf8(file).c_str(), pugi::parse_default | pugi::parse_ws_pcdata))
         return {};
     pugi::xpath_node found;
     try {

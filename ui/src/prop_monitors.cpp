@@ -321,3 +321,42 @@ CPtPClipPropMon::CPtPClipPropMon(IPictavoCtrl* ctrl) : CPtRuledPropMon(ctrl, kPi
 CPtTClipPropMon::CPtTClipPropMon(IPictavoCtrl* ctrl) : CPtRuledPropMon(ctrl, kTextRules) {}
 CPtAClipPropMon::CPtAClipPropMon(IPictavoCtrl* ctrl) : CPtRuledPropMon(ctrl, kAudioRules) {}
 CPtVTransPropMon::CPtVTransPropMon(IPictavoCtrl* ctrl) : CPtRuledPropMon(ctrl, kTransRules) {}
+
+namespace tavoui {
+
+bool PropertyRange(uint32_t classCode, uint32_t mediaKind, const char16_t* path, double* min, double* max) {
+    const MonitorRules* rules = nullptr;
+    switch (classCode) {
+    case kTavoKindVideoClip:
+        rules = mediaKind == kTavoMediaVideo     ? &kVideoRules
+                : mediaKind == kTavoMediaPicture ? &kPictureRules
+                                                 : nullptr;
+        break;
+    case kTavoKindTransition:
+        rules = &kTransRules;
+        break;
+    case kTavoKindTextClip:
+        rules = &kTextRules;
+        break;
+    case kTavoKindAudioClip:
+        rules = &kAudioRules;
+        break;
+    default:
+        break;
+    }
+    if (!rules || !path)
+        return false;
+    if (const IntRange* r = find(rules->longs, path); r || (r = find(rules->ulongs, path))) {
+        *min = double(r->min);
+        *max = double(r->max);
+        return true;
+    }
+    if (const PartnerRange* r = find(rules->doubles, path)) {
+        *min = r->min;
+        *max = 1.0;
+        return true;
+    }
+    return false;
+}
+
+} // namespace tavoui

@@ -102,4 +102,7 @@ IPtDataPropertyBag* BagOf(uint32_t classCode, void* object);
 // The monitor for a selected object: by class code (and a video clip's media kind), attached; null
 // for classes without a monitor or when attaching fails.
 std::unique_ptr<CPtXClipPropMon> MakePropertyMonitor(IPictavoCtrl* ctrl, uint32_t classCode, void* object);
+// The range the monitor of that object kind accepts for a path (both ends included); false when the
+// monitor checks no range for it.
+bool PropertyRange(uint32_t classCode, uint32_t mediaKind, const char16_t* path, double* min, double* max);
 } // namespace tavoui

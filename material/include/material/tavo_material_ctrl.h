@@ -185,11 +185,18 @@ public:
     // Adds an audio file (or the sound of a video file) to a music group, as above, with the
     // description "Audio: 16bits,44100Hz Duration: 5sec" and the audio poster; tells the audio view.
     HRESULT AddAudioFile(int32_t groupId, std::u16string_view path);
+    // Makes the poster of a picture or video material again (its cached poster was removed):
+    // "<temp folder><id>_Poster.jpg" from the material's file, stored as its poster. True with the
+    // new path in `poster`; false when the material is unknown, is audio (its poster is shipped) or
+    // its file cannot be read.
+    bool RemakePoster(int32_t materialId, std::u16string& poster);
 
     // ---- Texts and paths ----
     // The text of the node `key` (relative to the document element) of the text file; empty when
     // there is no text file, it cannot be read or has no such node. The file is read anew each time.
     std::u16string LookupText(std::u16string_view key) const;
+    // The same lookup in another text file (the material windows' skin file).
+    static std::u16string LookupTextIn(std::u16string_view file, std::u16string_view key);
     // A stored path of `material` made usable: base folder + path for a built-in material, the path
     // itself for the user's.
     std::u16string ResolvePath(const MaterialRecord& material, std::u16string_view stored) const;

@@ -248,3 +248,10 @@ PT_EXTERN_C HRESULT MakeTransitionPreset(TavoTransDesc* description, ITavoDataPa
 // null argument; the bag's failure when the action cannot be read; S_OK, with path unchanged for an
 // action that is not in the catalogue.
 PT_EXTERN_C HRESULT GetTransitionIcon(ITavoVideoTrans* transition, char16_t* path);
+
+// The limits the property monitors (the project control's checks of every write) apply to a path of
+// an object kind: classCode 0x2000000 (with mediaKind 1 video, 2 picture), 0x3000000, 0x4000000 or
+// 0x5000000. S_OK with both ends (included) for a checked range; S_FALSE when the path has no range
+// of its own (only its value type limits it); E_POINTER for null arguments. Any thread.
+PT_EXTERN_C HRESULT GetPropertyRange(uint32_t classCode, uint32_t mediaKind, const char16_t* path, double* min,
+                                     double* max);
