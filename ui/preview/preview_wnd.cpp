@@ -1,5 +1,7 @@
 #include "preview_wnd.h"
 
+#include "drag_payload.h"
+
 #include "trim_edit.h"
 #include "ui_config.h"
 #include "ui_util.h"
@@ -49,19 +51,13 @@ QString timeText(int64_t time) {
     return QString::fromUtf16(text);
 }
 
-// The files of a material drag ("PtMVideo", "PtMAudio"): {"pid":…,"items":[{"file":…},…]}. A
-// payload of another process, or one that does not parse, gives nothing.
+// The files of a material drag ("PtMVideo", "PtMAudio"); nothing for a payload of another process
+// or one that does not parse.
 QStringList materialFiles(const QByteArray& bytes) {
-    const QJsonDocument doc = QJsonDocument::fromJson(bytes);
-    if (!doc.isObject() ||
-        doc.object().value(QStringLiteral("pid")).toInteger(-1) != QCoreApplication::applicationPid())
-        return {};
     QStringList files;
-    for (const QJsonValue& item : doc.object().value(QStringLiteral("items")).toArray()) {
-        const QString file = item.toObject().value(QStringLiteral("file")).toString();
-        if (!file.isEmpty())
-            files << file;
-    }
+    if (const auto items = tavoui::DecodeMaterialPayload(bytes))
+        for (const tavoui::MaterialItem& item : *items)
+            files << item.file;
     return files;
 }
 
