@@ -164,6 +164,9 @@ HRESULT CPictavoCtrl::OpenProject(const char16_t* path) {
     hr = LoadTavoProject(m_project, path);
     if (FAILED(hr))
         return hr;
+    // S_FALSE: the file could not be parsed as a project; the caller must hear of it.
+    if (hr != S_OK)
+        return E_FAIL;
     hr = tavoui::CreateProjectCacheFolder(m_project);
     if (FAILED(hr))
         return hr;
