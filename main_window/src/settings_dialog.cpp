@@ -113,8 +113,9 @@ TSettingsMuiForm1::TSettingsMuiForm1(I_PictavoSettings& settings, int32_t groupI
     m_labelDesc->setWordWrap(true);
     m_labelDesc->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_labelDesc->setMinimumHeight(70);
+    m_labelDesc->setText(tr("Click a setting to read what it means."));
     hl->addWidget(m_labelDesc);
-    layout->addWidget(help);
+    layout->addWidget(help, 1);
 
     auto* buttons = new QHBoxLayout;
     auto* add = new QPushButton(tr("Save as..."), this);

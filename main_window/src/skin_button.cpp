@@ -98,7 +98,8 @@ void SkinButton::paintEvent(QPaintEvent*) {
 SkinPanel::SkinPanel(const QColor& color, QWidget* parent, const QString& objectName)
     : QWidget(parent), m_color(color) {
     setObjectName(objectName);
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // A transparent panel (a separator picture) lets its parent show through.
+    setAttribute(Qt::WA_OpaquePaintEvent, color.alpha() == 255);
 }
 
 void SkinPanel::setPicture(const QString& name, bool stretch) {
@@ -113,7 +114,8 @@ void SkinPanel::setPixmap(const QPixmap& pixmap, bool stretch) {
 
 void SkinPanel::paintEvent(QPaintEvent* event) {
     QPainter p(this);
-    p.fillRect(event->rect(), m_color);
+    if (m_color.alpha() > 0)
+        p.fillRect(event->rect(), m_color);
     if (m_picture.isNull())
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform);
