@@ -4,6 +4,7 @@
 // window with the demo project open. Targets: 1.5 s, 300 ms, 1.5 s, 200 MB. Prints the figures;
 // it asserts nothing.
 #include "data/tavo_data.h"
+#include "main_window/app_modules.h"
 #include "main_window/i_pictavo_mui.h"
 #include "plug/plug_auto_ptr.h"
 #include "ui/tavo_ui.h"
@@ -35,24 +36,6 @@ double msSince(Clock::time_point t0) {
 
 std::u16string u16(const std::string& s) {
     return QString::fromStdString(s).toStdU16String();
-}
-
-void loadModules(const std::string& app) {
-    for (const char* sub : {"/dll/", "/PlugDll/"}) {
-        const std::string folder = app + sub;
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(folder.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                const std::string n = e->d_name;
-                if (n.size() > 3 && n.compare(n.size() - 3, 3, ".so") == 0)
-                    names.push_back(n);
-            }
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        for (const auto& n : names)
-            dlopen((folder + n).c_str(), RTLD_NOW | RTLD_LOCAL);
-    }
 }
 
 long residentKb() {
@@ -146,7 +129,7 @@ void run() {
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
-    loadModules(PICTAVO_APP_DIR);
+    loadApplicationModules(PICTAVO_APP_DIR);
     PlugPtr<I_PictavoMui> mui;
     *mui.fill() = static_cast<I_PictavoMui*>(Plug::CreatePlug("PictavoMui"));
     if (!mui) {

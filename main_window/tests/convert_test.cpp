@@ -19,14 +19,7 @@ namespace {
 
 // A user profile small enough to convert in a moment: MP4, 160 × 120, 10 frames per second.
 void writeSmallProfile() {
-    const QString folder =
-        QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Pictavo/Profile");
-    QDir().mkpath(folder);
-    QFile f(folder + QStringLiteral("/UserProfile.xml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Profiles>
-  <Profile>
+    mui::writeUserProfiles(R"(  <Profile>
     <ProfileId>1001</ProfileId><Groups>6</Groups><ProfileName>Tiny test movie</ProfileName>
     <FormatExt>.mp4</FormatExt><FormatName>mp4</FormatName><AudioFormat>0</AudioFormat>
     <VideoCodecName>libx264</VideoCodecName><Width>160</Width><Height>120</Height>
@@ -37,7 +30,6 @@ void writeSmallProfile() {
     <SampleRates>44100$44100 Hz</SampleRates><Channels>2$Stereo</Channels><AudioCodecs>aac$AAC</AudioCodecs>
     <AudioBitRates>64000$64 kbps</AudioBitRates>
   </Profile>
-</Profiles>
 )");
 }
 

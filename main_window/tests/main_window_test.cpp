@@ -310,7 +310,8 @@ TEST(MainWindow, AFailedOpenOrSaveSaysWhyAndKeepsTheWork) {
         answer(QMessageBox::Ok, &text);
         trigger("PrjOpen");
         EXPECT_TRUE(question.startsWith(QStringLiteral("Save changes"))) << question.toStdString();
-        EXPECT_TRUE(text.contains(broken)) << text.toStdString() << " / " << prop("projectPath").toString().toStdString();
+        EXPECT_TRUE(text.contains(broken))
+            << text.toStdString() << " / " << prop("projectPath").toString().toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("could not be opened"))) << text.toStdString();
         EXPECT_NE(project(), nullptr) << "a new project takes the failed one's place";
         EXPECT_TRUE(prop("projectPath").toString().isEmpty());

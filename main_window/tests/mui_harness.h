@@ -5,6 +5,7 @@
 #pragma once
 
 #include "fixtures.h"
+#include "main_window/app_modules.h"
 #include "main_window/i_pictavo_mui.h"
 #include "plug/plug_auto_ptr.h"
 #include "ui/tavo_ui.h"
@@ -23,11 +24,9 @@
 #include <QStandardPaths>
 #include <QTimer>
 #include <algorithm>
-#include <dirent.h>
-#include <dlfcn.h>
 #include <functional>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -56,23 +55,9 @@ inline QApplication& app() {
 
 // Loads the application's modules once, in the launcher's order (kept loaded until the end).
 inline void loadModules() {
-    static bool loaded = [] {
-        for (const char* sub : {"/dll/", "/PlugDll/"}) {
-            const std::string folder = std::string(PICTAVO_APP_DIR) + sub;
-            std::vector<std::string> names;
-            if (DIR* dir = opendir(folder.c_str())) {
-                while (dirent* e = readdir(dir)) {
-                    const std::string n = e->d_name;
-                    if (n.size() > 3 && n.compare(n.size() - 3, 3, ".so") == 0)
-                        names.push_back(n);
-                }
-                closedir(dir);
-            }
-            std::sort(names.begin(), names.end());
-            for (const auto& n : names)
-                if (!dlopen((folder + n).c_str(), RTLD_NOW | RTLD_LOCAL))
-                    ADD_FAILURE() << "cannot load " << n << ": " << dlerror();
-        }
+    static const bool loaded = [] {
+        for (const std::string& failure : loadApplicationModules(PICTAVO_APP_DIR))
+            ADD_FAILURE() << "cannot load " << failure;
         return true;
     }();
     (void)loaded;
@@ -103,14 +88,15 @@ inline bool waitFor(const std::function<bool()>& done, int timeoutMs = 10000) {
 // the dialog's own loop runs), optionally only one of that object name. Gives up after timeoutMs,
 // then `missed` (when given) is set.
 template <class T>
-void onModal(std::function<void(T*)> act, bool* missed = nullptr, int timeoutMs = 15000, const char* name = nullptr,
-             std::function<bool(T*)> wanted = {}) {
+void onModal(std::function<void(T*)> act, bool* missed = nullptr, int timeoutMs = 15000,
+             const char* name = nullptr, std::function<bool(T*)> wanted = {}) {
     auto* timer = new QTimer(&pendingAnswers());
     auto clock = std::make_shared<QElapsedTimer>();
     clock->start();
     QObject::connect(timer, &QTimer::timeout, timer, [timer, clock, act, missed, timeoutMs, name, wanted] {
         T* w = qobject_cast<T*>(QApplication::activeModalWidget());
-        if (w && w->isVisible() && (!name || w->objectName() == QLatin1String(name)) && (!wanted || wanted(w))) {
+        if (w && w->isVisible() && (!name || w->objectName() == QLatin1String(name)) &&
+            (!wanted || wanted(w))) {
             timer->stop();
             timer->deleteLater();
             act(w);
@@ -235,6 +221,17 @@ inline std::string picture(int n) {
     return fixtures::make(
         "mw_picture" + std::to_string(n) + ".jpg",
         {"-f", "lavfi", "-i", std::string("color=") + colours[n % 2] + ":s=320x240:d=1", "-frames:v", "1"});
+}
+
+// Replaces the user's profile file (in the test's XDG config folder) with the given profiles.
+inline void writeUserProfiles(const char* profiles) {
+    const QString folder =
+        QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Pictavo/Profile");
+    QDir().mkpath(folder);
+    QFile f(folder + QStringLiteral("/UserProfile.xml"));
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Profiles>\n") + profiles +
+            "</Profiles>\n");
 }
 
 // A fresh folder for one test.

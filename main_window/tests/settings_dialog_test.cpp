@@ -18,15 +18,8 @@ namespace {
 
 // A user profile whose choice lists also offer values that break the rules, so that the checks
 // can be reached through the dialog.
-void writeUserProfiles() {
-    const QString folder =
-        QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) + QStringLiteral("/Pictavo/Profile");
-    QDir().mkpath(folder);
-    QFile f(folder + QStringLiteral("/UserProfile.xml"));
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(R"(<?xml version="1.0" encoding="UTF-8"?>
-<Profiles>
-  <Profile>
+void writeRuleProfiles() {
+    mui::writeUserProfiles(R"(  <Profile>
     <ProfileId>1001</ProfileId><Groups>6</Groups><ProfileName>Rules</ProfileName>
     <FormatExt>.mpg</FormatExt><FormatName>mpeg</FormatName><AudioFormat>0</AudioFormat>
     <VideoCodecName>mpeg2video</VideoCodecName><Width>720</Width><Height>576</Height>
@@ -39,7 +32,6 @@ void writeUserProfiles() {
     <AudioCodecs>mp2$MP2,ac3$AC-3</AudioCodecs>
     <AudioBitRates>56000$56,120000$120,128000$128,400000$400,448000$448,576000$576</AudioBitRates>
   </Profile>
-</Profiles>
 )");
 }
 
@@ -48,7 +40,7 @@ protected:
     void SetUp() override {
         app();
         loadModules();
-        writeUserProfiles();
+        writeRuleProfiles();
         *m_settings.fill() = static_cast<I_PictavoSettings*>(Plug::CreatePlug("PictavoSettings"));
         ASSERT_TRUE(m_settings);
         m_settings->SetApplication(&app());

@@ -5,6 +5,7 @@
 // dialog and the about box.
 //
 //   QT_QPA_PLATFORM=offscreen build/tools/pictavo-mui-snapshot <outdir>
+#include "main_window/app_modules.h"
 #include "main_window/i_pictavo_mui.h"
 #include "plug/plug_auto_ptr.h"
 #include "ui/tavo_ui.h"
@@ -33,25 +34,6 @@ namespace {
 
 QString g_out;
 int g_failures = 0;
-
-void loadModules(const std::string& app) {
-    for (const char* sub : {"/dll/", "/PlugDll/"}) {
-        const std::string folder = app + sub;
-        std::vector<std::string> names;
-        if (DIR* dir = opendir(folder.c_str())) {
-            while (dirent* e = readdir(dir)) {
-                const std::string n = e->d_name;
-                if (n.size() > 3 && n.compare(n.size() - 3, 3, ".so") == 0)
-                    names.push_back(n);
-            }
-            closedir(dir);
-        }
-        std::sort(names.begin(), names.end());
-        for (const auto& n : names)
-            if (!dlopen((folder + n).c_str(), RTLD_NOW | RTLD_LOCAL))
-                std::fprintf(stderr, "pictavo-mui-snapshot: cannot load %s: %s\n", n.c_str(), dlerror());
-    }
-}
 
 void spin(int ms) {
     QElapsedTimer t;
@@ -215,7 +197,8 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     g_out = QString::fromLocal8Bit(argv[1]);
     QDir().mkpath(g_out);
-    loadModules(PICTAVO_APP_DIR);
+    for (const std::string& failure : loadApplicationModules(PICTAVO_APP_DIR))
+        std::fprintf(stderr, "pictavo-mui-snapshot: cannot load %s\n", failure.c_str());
     PlugPtr<I_PictavoMui> mui;
     *mui.fill() = static_cast<I_PictavoMui*>(Plug::CreatePlug("PictavoMui"));
     if (!mui) {
