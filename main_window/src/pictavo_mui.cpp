@@ -82,10 +82,10 @@ bool PictavoMui::Run(const char* icon, const char* productTitle) {
         if (config.valid() && config.load((context.dataFolder + QStringLiteral("config.xml")).toStdString()))
             context.version = QString::fromStdU16String(config.text(u"product\\version"));
     }
-    // The only command-line argument is a project file to open.
-    const QStringList args = QCoreApplication::arguments();
-    if (m_argv && args.size() >= 2)
-        context.projectToOpen = args.at(1);
+    // The only command-line argument is a project file to open (the application object has taken
+    // its own options out of the list already).
+    if (m_argv && m_argc >= 2 && m_argv[1])
+        context.projectToOpen = QString::fromLocal8Bit(m_argv[1]);
     publishMuiContext(&context);
     const QString oldName = QApplication::applicationDisplayName();
     // The window's end ends Run, not the application: a host's other loops and dialogs go on.

@@ -7,6 +7,7 @@
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
+#include <QLabel>
 
 using namespace mui;
 
@@ -328,4 +329,56 @@ TEST(MainWindow, PreviewRatioIsWrittenToThePreferences) {
                 QStringLiteral("/Pictavo/Profile/preferences.xml"));
     ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
     EXPECT_TRUE(prefs.readAll().contains("<previewRatio>16:9</previewRatio>"));
+}
+
+TEST(MainWindow, OpensTheProjectNamedOnTheCommandLine) {
+    const QString file = scratch(QStringLiteral("command-line")) + QStringLiteral("/given.ptprj");
+    runWindow([&](QWidget*) {
+        addMedia();
+        ASSERT_EQ(ctrl()->SaveProject(file.toStdU16String().c_str()), S_OK);
+    });
+    runWindow(
+        [&](QWidget* f) {
+            EXPECT_EQ(videoClips(), 3);
+            EXPECT_EQ(prop("projectPath").toString(), file);
+            EXPECT_FALSE(f->isWindowModified());
+            EXPECT_TRUE(f->windowTitle().startsWith(QStringLiteral("given.ptprj")));
+        },
+        {file.toStdString()});
+}
+
+TEST(MainWindow, FullScreenShowsThePreviewAreaAloneAndPutsItBack) {
+    runWindow([](QWidget* f) {
+        QWidget* preview = f->findChild<QWidget*>(QStringLiteral("PanelPreview"));
+        ASSERT_NE(preview, nullptr);
+        QWidget* parent = preview->parentWidget();
+        const QRect before = preview->geometry();
+        ctrl()->Notify(nullptr, 0, SyncFullScreenOn, nullptr);
+        EXPECT_TRUE(preview->isWindow());
+        EXPECT_TRUE(preview->windowState() & Qt::WindowFullScreen);
+        ctrl()->Notify(nullptr, 0, SyncFullScreenOn, nullptr); // a second enter changes nothing
+        ctrl()->Notify(nullptr, 0, SyncFullScreenOff, nullptr);
+        EXPECT_FALSE(preview->isWindow());
+        EXPECT_EQ(preview->parentWidget(), parent);
+        EXPECT_EQ(preview->geometry(), before);
+        EXPECT_TRUE(preview->isVisible());
+        ctrl()->Notify(nullptr, 0, SyncFullScreenOff, nullptr); // a leave while off changes nothing
+        EXPECT_EQ(preview->geometry(), before);
+    });
+}
+
+TEST(MainWindow, AboutBoxShowsTheVersionAndTheAddresses) {
+    runWindow([](QWidget*) {
+        QString version, home;
+        onModal<QDialog>(
+            [&](QDialog* about) {
+                version = about->findChild<QLabel*>(QStringLiteral("lblVersion"))->text();
+                home = about->findChild<QLabel*>(QStringLiteral("lblHome"))->text();
+                about->findChild<QAbstractButton*>(QStringLiteral("ptSBOk"))->click();
+            },
+            nullptr, 15000, "TAboutForm");
+        trigger("ActAbout");
+        EXPECT_FALSE(version.isEmpty());
+        EXPECT_TRUE(home.contains(QStringLiteral("https://"))) << home.toStdString();
+    });
 }

@@ -182,12 +182,20 @@ inline ITavoProject* project() {
 
 // Runs the main window through the plug-in; script runs once the window is shown and must close
 // it (or leave it to be closed with every question answered "Discard").
-inline void runWindow(const std::function<void(QWidget*)>& script) {
+inline void runWindow(const std::function<void(QWidget*)>& script,
+                      const std::vector<std::string>& arguments = {}) {
     app();
     loadModules();
     PlugPtr<I_PictavoMui> plugin;
     *plugin.fill() = static_cast<I_PictavoMui*>(Plug::CreatePlug("PictavoMui"));
     ASSERT_TRUE(plugin);
+    std::vector<std::string> args{"pictavo"};
+    args.insert(args.end(), arguments.begin(), arguments.end());
+    std::vector<char*> argv;
+    for (auto& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    plugin->SetArguments(static_cast<int32_t>(args.size()), argv.data());
     bool ran = false;
     auto* starter = new QTimer(qApp);
     QObject::connect(starter, &QTimer::timeout, starter, [&, starter] {
