@@ -9,8 +9,10 @@
 #include "plug/plug_auto_ptr.h"
 #include "ui/tavo_ui.h"
 
+#include <QAbstractButton>
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QMessageBox>
 #include <QTimer>
 #include <QWidget>
 #include <algorithm>
@@ -102,15 +104,26 @@ void run() {
     for (const auto& [name, path, target] :
          {std::tuple{"demo project (20 clips)", demo, 300}, std::tuple{"1,000-clip project", large, 1500}}) {
         double best = 1e9;
+        HRESULT hr = S_OK;
         for (int round = 0; round < 3; ++round) {
             ctrl->NewProject();
             QApplication::processEvents();
             const auto t0 = Clock::now();
-            ctrl->OpenProject(u16(path).c_str());
+            hr = ctrl->OpenProject(u16(path).c_str());
             f->repaint();
             best = std::min(best, msSince(t0));
         }
-        std::printf("open the %-24s and paint %8.1f ms (best of 3; target %d ms)\n", name, best, target);
+        ITavoProject* project = nullptr;
+        ITavoVideoGroup* video = nullptr;
+        ITavoVideoTrack* track = nullptr;
+        ctrl->GetProject(&project);
+        const int clips = project && project->GetVideoGroup(&video) >= 0 && video &&
+                                  video->GetTrackByLevel(0, &track) >= 0 && track
+                              ? track->GetClipCount()
+                              : -1;
+        std::printf(
+            "open the %-24s and paint %8.1f ms (best of 3; target %d ms; result 0x%X, %d video clips)\n",
+            name, best, target, static_cast<unsigned>(hr), clips);
     }
     ctrl->OpenProject(u16(demo).c_str());
     f->repaint();
@@ -121,6 +134,14 @@ void run() {
     std::printf("resident memory, idle with the demo project %8.1f MB (target 200 MB)\n",
                 residentKb() / 1024.0);
     ctrl->NewProject();
+    // The window asks whether to save the demo project: the answer is no.
+    auto* discard = new QTimer(f);
+    QObject::connect(discard, &QTimer::timeout, discard, [] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+            if (QAbstractButton* b = box->button(QMessageBox::Discard))
+                b->click();
+    });
+    discard->start(10);
     f->close();
 }
 
@@ -128,6 +149,7 @@ void run() {
 
 int main(int argc, char** argv) {
     qputenv("QT_QPA_PLATFORM", "offscreen");
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     QApplication app(argc, argv);
     loadApplicationModules(PICTAVO_APP_DIR);
     PlugPtr<I_PictavoMui> mui;
