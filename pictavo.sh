@@ -4,7 +4,8 @@
 #   ./pictavo.sh test    builds the three configurations and runs the whole test suite
 #   ./pictavo.sh tsan    builds the ThreadSanitizer configuration and runs its tests only
 #   ./pictavo.sh bench   builds and runs the benchmarks under bench/
-#   ./pictavo.sh run     starts the desktop application
+#   ./pictavo.sh run     starts the desktop application (./pictavo.sh run FILE.ptprj opens a project)
+#   ./pictavo.sh desktop installs the menu entry, the icon and the .ptprj file type for this user
 #   ./pictavo.sh setup   only installs the Debian packages
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
@@ -80,10 +81,27 @@ case "$cmd" in
   bench)
     setup; build
     for b in build/bench/*; do [ -x "$b" ] && [ -f "$b" ] && { echo "== $b" >&2; "$b" "$@"; }; done ;;
-  run) setup; build; exec build/app/pictavo "$@" ;;
+  run)
+    setup; build
+    # A project named relative to the folder the script was started from (the script moved to the
+    # checkout's folder).
+    args=()
+    for a in "$@"; do
+      if [[ "$a" != /* && "$a" != -* && -e "$OLDPWD/$a" ]]; then args+=("$OLDPWD/$a"); else args+=("$a"); fi
+    done
+    exec build/app/pictavo "${args[@]}" ;;
+  desktop)
+    setup; build
+    share=${XDG_DATA_HOME:-$HOME/.local/share}
+    mkdir -p "$share/applications" "$share/mime/packages"
+    cp build/app/share/applications/pictavo.desktop "$share/applications/"
+    cp build/app/share/mime/packages/pictavo-project.xml "$share/mime/packages/"
+    command -v update-mime-database >/dev/null && update-mime-database "$share/mime" || true
+    command -v update-desktop-database >/dev/null && update-desktop-database "$share/applications" || true
+    echo "pictavo: installed the menu entry and the .ptprj file type under $share" >&2 ;;
   demo)
     setup; build
     if [ ! -x build/app/pictavo-render ]; then echo "pictavo: the demo needs the engine, which is not built yet" >&2; exit 1; fi
     exec "$ROOT/tools/demo.sh" "$@" ;;
-  *) echo "usage: $0 {build|test|tsan|bench|run|demo|setup}" >&2; exit 2 ;;
+  *) echo "usage: $0 {build|test|tsan|bench|run|desktop|demo|setup}" >&2; exit 2 ;;
 esac

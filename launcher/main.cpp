@@ -1,6 +1,6 @@
 // The launcher: loads every module of "dll/" and then "PlugDll/" beside the executable, starts the
 // main window plug-in "PictavoMui" and, when it returns, unloads the modules in reverse order.
-// The command line is not read. One thread.
+// The command line is handed to the main window (pictavo [FILE.ptprj]). One thread.
 #include <dirent.h>
 #include <dlfcn.h>
 #include <limits.h>
@@ -68,7 +68,7 @@ void unloadModules(std::vector<void*>& modules) {
 
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
     const std::string appFolder = executableFolder();
     std::vector<void*> modules;
     loadModules(appFolder + "dll/", modules);
@@ -80,6 +80,7 @@ int main() {
         *mui.fill() = static_cast<I_PictavoMui*>(Plug::CreatePlug(kMainPlugin));
         if (mui) {
             const std::string icon = appFolder + "sys/soft/" + kProductTitle + "/pictavo.png";
+            mui->SetArguments(argc, argv);
             mui->Run(access(icon.c_str(), R_OK) == 0 ? icon.c_str() : nullptr, kProductTitle);
         } else {
             std::fprintf(stderr, "pictavo: the main window plug-in \"%s\" could not be created; is %sPlugDll/ complete?\n",

@@ -64,10 +64,10 @@ TEST_F(LauncherTest, LoadsBothFoldersInOrderRunsAndUnloadsInReverse) {
     put("probe.so", "PlugDll/sub/hidden.so"); // subfolders are not searched
     std::ofstream(m_app / "dll" / "broken.so") << "not a module";
 
-    RunResult r = run("--ignored argument");
+    RunResult r = run("--some argument");
     EXPECT_EQ(r.exitCode, 0) << r.stderrText;
     const std::vector<std::string> expected = {
-        "load A.SO",   "load b.so",   "load c.so", "load mui.so", "load z.So", "run Pictavo no-icon", "release",
+        "load A.SO",   "load b.so",   "load c.so", "load mui.so", "load z.So", "arguments 3", "run Pictavo no-icon", "release",
         "unload z.So", "unload mui.so", "unload c.so", "unload b.so", "unload A.SO"};
     EXPECT_EQ(r.log, expected);
     EXPECT_EQ(r.stderrText, "");
@@ -77,7 +77,8 @@ TEST_F(LauncherTest, MissingDllFolderStillLoadsPlugins) {
     put("probe_mui.so", "PlugDll/mui.so");
     RunResult r = run();
     EXPECT_EQ(r.exitCode, 0);
-    const std::vector<std::string> expected = {"load mui.so", "run Pictavo no-icon", "release", "unload mui.so"};
+    const std::vector<std::string> expected = {"load mui.so", "arguments 1", "run Pictavo no-icon", "release",
+                                               "unload mui.so"};
     EXPECT_EQ(r.log, expected);
 }
 
@@ -86,8 +87,8 @@ TEST_F(LauncherTest, PassesTheIconWhenTheDataFolderHasOne) {
     fs::create_directories(m_app / "sys/soft/Pictavo");
     std::ofstream(m_app / "sys/soft/Pictavo/pictavo.png") << "png";
     RunResult r = run();
-    ASSERT_GE(r.log.size(), 2u);
-    EXPECT_EQ(r.log[1], "run Pictavo icon");
+    ASSERT_GE(r.log.size(), 3u);
+    EXPECT_EQ(r.log[2], "run Pictavo icon");
 }
 
 TEST_F(LauncherTest, WithoutTheMainPluginSaysSoUnloadsAndFails) {

@@ -51,6 +51,14 @@ public:
         logLine(std::string("run ") + title + (icon ? " icon" : " no-icon"));
         return true;
     }
+    bool SetArguments(int32_t argc, char**) override {
+        // snprintf, not std::to_string: its digit table is a unique symbol that would keep the
+        // module from unloading.
+        char line[32];
+        std::snprintf(line, sizeof line, "arguments %d", argc);
+        logLine(line);
+        return true;
+    }
     virtual ~ProbeMui() = default;
 
 private:

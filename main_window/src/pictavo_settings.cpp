@@ -1,6 +1,10 @@
-// "PictavoSettings": the settings plug-in over the profile store. The settings dialog is not part
-// of this module yet, so ShowSettings answers false (the caller then keeps its own selection).
+// "PictavoSettings": the settings plug-in over the profile store, with the settings dialog.
 #include "pictavo_settings.h"
+
+#include "settings_dialog.h"
+
+#include <QApplication>
+#include <QWidget>
 
 namespace {
 
@@ -66,7 +70,14 @@ bool PictavoSettings::IsUserProfile(const ProfileSetting* profile) {
 bool PictavoSettings::ShowSettings(int32_t* groupId, int32_t* profileId) {
     if (!groupId || !profileId || !m_store.findGroup(*groupId) || !m_store.findProfile(*profileId))
         return false;
-    return false; // the settings dialog comes with the user interface
+    TSettingsMuiForm1 dialog(*this, *groupId, *profileId, QApplication::activeWindow());
+    if (!dialog.Initialise())
+        return false;
+    if (dialog.exec() != QDialog::Accepted)
+        return false;
+    *groupId = dialog.currentGroupId();
+    *profileId = dialog.currentProfileId();
+    return true;
 }
 
 ProfileSetting* PictavoSettings::FindProfile(int32_t id) {

@@ -90,22 +90,23 @@ TEST_F(PictavoSettingsTest, UserProfilesAreAddedSavedAndDeletedInTheUsersFolder)
     EXPECT_EQ(m_settings->FindProfile(1001), nullptr);
 }
 
-TEST_F(PictavoSettingsTest, ShowSettingsAnswersFalseWithoutTheDialog) {
+TEST_F(PictavoSettingsTest, ShowSettingsAnswersFalseForUnknownIdsWithoutADialog) {
     ASSERT_TRUE(m_settings->LoadProfiles());
-    int32_t group = m_settings->GetGroupAt(0)->id;
+    int32_t group = -7;
     int32_t profile = m_settings->GetProfileAt(0)->id;
     EXPECT_FALSE(m_settings->ShowSettings(&group, &profile));
-    EXPECT_EQ(group, m_settings->GetGroupAt(0)->id) << "the ids are left alone";
-    EXPECT_EQ(profile, m_settings->GetProfileAt(0)->id);
+    EXPECT_EQ(group, -7) << "the ids are left alone";
+    group = m_settings->GetGroupAt(0)->id;
+    profile = -7;
+    EXPECT_FALSE(m_settings->ShowSettings(&group, &profile));
+    EXPECT_EQ(profile, -7);
     EXPECT_FALSE(m_settings->ShowSettings(nullptr, &profile));
 }
 
-TEST_F(PictavoSettingsTest, TheMainWindowPluginIsNotPublishedYet) {
-    ::testing::internal::CaptureStderr();
+TEST_F(PictavoSettingsTest, TheModuleAlsoPublishesTheMainWindow) {
     I_Plug* mui = Plug::CreatePlug("PictavoMui");
-    const std::string text = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(mui, nullptr);
-    EXPECT_NE(text.find("PictavoMui"), std::string::npos);
+    ASSERT_NE(mui, nullptr);
+    mui->Release();
 }
 
 } // namespace

@@ -193,8 +193,15 @@ HRESULT CPictavoCtrl::OpenProjectAs(const char16_t* path, OpenMode mode) {
     if (FAILED(hr))
         return hr;
     hr = LoadTavoProject(m_project, path);
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        m_safety->ProjectClosing();
         return hr;
+    }
+    // S_FALSE: the file could not be parsed as a project; the caller must hear of it.
+    if (hr != S_OK) {
+        m_safety->ProjectClosing(); // gives back the lock taken above
+        return E_FAIL;
+    }
     if (mode == OpenMode::Recovered) {
         // The automatic save stands in for the project file it names.
         const QString own = QString::fromUtf16(m_project->GetLocation());

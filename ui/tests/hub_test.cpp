@@ -257,6 +257,9 @@ TEST_F(Hub, OpeningAndClosingProjectsClearTheSelection) {
     EXPECT_EQ(project, nullptr);
     EXPECT_EQ(ctrl->AddText(0, -1, u"x"), E_FAIL);
     EXPECT_EQ(ctrl->OpenProject(u"/nowhere/missing.ptprj"), E_FAIL);
+    const QString garbage = QString::fromStdString(fixtures::folder()) + QStringLiteral("/not-a-project.ptprj");
+    ASSERT_TRUE(writeFile(garbage, "this is not a project"));
+    EXPECT_EQ(ctrl->OpenProject(u16(garbage).c_str()), E_FAIL) << "a file that does not parse is no project";
     EXPECT_EQ(ctrl->OpenProject(nullptr), E_POINTER);
 }
 

@@ -11,6 +11,10 @@ public:
     // Runs the main window until the user closes it, then returns true. icon is the UTF-8 path of
     // the application icon file (null when there is none); productTitle is UTF-8.
     virtual bool Run(const char* icon, const char* productTitle) = 0;
+    // The process's command line (borrowed; it must outlive Run), called before Run. Qt reads its
+    // options from it, and one further argument names a project file (.ptprj) to open at start;
+    // without it the window starts with a new project. Returns true.
+    virtual bool SetArguments(int32_t argc, char** argv) = 0;
 
 protected:
     ~I_PictavoMui() = default;

@@ -1,0 +1,287 @@
+// TMainForm, the application's main window: the tool row with the edit and create modes, the left
+// panels (material windows, transition panel, property panel) under four tabs, the preview and the
+// storyboard or timeline on the right, the create mode with the conversion run, and every project
+// command. It owns the editing controls (project control, three views), the material control and
+// the panels' plug-ins, and tears them down in the reverse order of their creation.
+//
+// Controls carry the object names of the product's forms (ptBtEdit, PanelVideo, …) and every
+// command is a QAction named after it (PrjNew, PrjSave, StartConvert, …), so that tests and the
+// snapshot tool can find them. The dynamic property "pictavoCtrl" holds the project control
+// (IPictavoCtrl*, as quintptr) while the window lives.
+//
+// Pieces that other modules deliver (the views of libTavoUI, the material windows, the two panel
+// plug-ins) are optional: a missing one leaves its place empty and the rest works.
+//
+// Threads: the user-interface thread only; the project control notifies synchronously on it.
+#pragma once
+
+#include "data/media_format.h"
+#include "engine/pictavo_engine.h"
+#include "main_window/i_pictavo_settings.h"
+#include "mui_context.h"
+#include "material/i_tavo_material_wnd.h"
+#include "property_panel/i_property_ui.h"
+#include "transition_panel/i_material_ui.h"
+#include "plug/plug_auto_ptr.h"
+#include "ui/tavo_ui.h"
+
+#include <QPointer>
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+#include <memory>
+#include <vector>
+
+class QAction;
+class QCheckBox;
+class QComboBox;
+class QLabel;
+class QLineEdit;
+class QMenu;
+class SkinButton;
+class SkinPanel;
+class ConvertProgress;
+class TavoMainUISync;
+class ITavoMaterialCtrl;
+
+class TMainForm : public QWidget {
+    Q_OBJECT
+    // Read-only state, for tests and the snapshot tool.
+    Q_PROPERTY(double zoomFactor READ zoomFactor)
+    Q_PROPERTY(bool modifiedProject READ isModifiedProject)
+    Q_PROPERTY(QString projectPath READ projectPath)
+    Q_PROPERTY(bool playing READ isPlaying)
+    Q_PROPERTY(bool converting READ isConverting)
+    Q_PROPERTY(bool hasEngine READ hasEngine)
+    Q_PROPERTY(int currentTab READ currentTab)
+    Q_PROPERTY(int currentView READ currentView)
+    Q_PROPERTY(bool createMode READ isCreateMode)
+    Q_PROPERTY(int leftWidth READ leftWidth)
+    Q_PROPERTY(int lowerHeight READ lowerHeight)
+    Q_PROPERTY(int textCounter READ textCounter)
+public:
+    // Construction: the three plug-ins, the settings plug-in's profiles and the controls.
+    explicit TMainForm(MuiContext& context);
+    ~TMainForm() override;
+
+    // The create handler: filters, libraries, configuration, project control, views, material
+    // control and windows, panels and the sync view. Run calls it once before showing the window.
+    void CreateHandler();
+    // The teardown, in the reverse order of CreateHandler; also run by the destructor.
+    void Teardown();
+
+    // Reactions of the sync view (see TavoMainUISync).
+    void OnProjectSync(uint32_t event);
+    void OnClipSync(uint32_t classCode, uint32_t event, void* object);
+    void OnProjectChanged();
+
+    // State for tests and the sync view.
+    IPictavoCtrl* pictavoCtrl() const { return m_ctrl; }
+    IPtPreviewCtrl* previewCtrl() const { return m_preview; }
+    double zoomFactor() const { return m_zoom; }
+    bool isModifiedProject() const { return m_modified; }
+    const QString& projectPath() const { return m_projectPath; }
+    bool isPlaying() const { return m_playing; }
+    bool isConverting() const { return m_converting; }
+    bool hasEngine() const { return m_engine != nullptr; }
+    int currentTab() const { return m_tab; }
+    int currentView() const { return m_view; }
+    bool isCreateMode() const { return m_createMode; }
+    // Moves the left splitter to a new left width / the lower splitter to a new lower height;
+    // false, changing nothing, when the move breaks the size limits.
+    Q_INVOKABLE bool MoveParallelSplitter(int newLeftWidth);
+    Q_INVOKABLE bool MoveVerticalSplitter(int newLowerHeight);
+    int textCounter() const { return m_textCounter; }
+    int leftWidth() const { return m_leftWidth; }
+    int lowerHeight() const { return m_lowerHeight; }
+
+    // The power-off of the shut-down dialog: logind's, unless the application object's property
+    // "pictavo.powerOff" names a QObject whose slot powerOff() stands in for it (tests).
+    void PowerOff();
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    friend class SplitterHandle;
+
+    // Construction of the widgets.
+    QAction* makeAction(const char* name, const QString& text, void (TMainForm::*slot)());
+    void buildToolRow();
+    void buildEditPanels();
+    void buildCreatePanels();
+    void buildMenus();
+    void layoutAll();
+    void layoutEdit();
+    void layoutCreate();
+
+    // The create handler's steps.
+    void registerFilters();
+    void createViews();
+    void createMaterialWindows();
+    void createPanels();
+
+    // Modes, tabs and views.
+    void showMode(bool create);
+    void showTab(int tab);
+    void showView(int view);
+    void updateActions();
+    void updateTitle();
+
+    // Project commands.
+    void PrjEdit();
+    void PrjConvert();
+    void PrjNew();
+    void PrjOpen();
+    void PrjSave();
+    void PrjSaveAs();
+    void PrjClose();
+    void PrjAddVideo();
+    void PrjAddAudio();
+    void PrjAddText();
+    void ZoomIn();
+    void ZoomOut();
+    void Ratio43();
+    void Ratio169();
+    void ActHelpContent();
+    void ActSupport();
+    void ActHomepage();
+    void ActAbout();
+    void AppExit();
+    void ActBtnVideo();
+    void ActBtnAudio();
+    void ActBtnTransition();
+    void ActBtnProperties();
+    void BtnBackToEdit();
+    void BtnStopPreviewAndCreate();
+
+    void setRatio(int mode);
+    int64_t renderDuration() const;
+    // Asks whether to save a changed project; false when the user cancelled (or a save failed).
+    bool maybeSave();
+    bool saveTo(const QString& path);
+    bool openFrom(const QString& path);
+    void newProject();
+    QString askProjectFile(bool save, const QString& proposedName);
+    QString projectsFolder() const;
+
+    // Create mode (the conversion run).
+    void fillProfileGroups();
+    void selectGroup();
+    void selectProfile();
+    ProfileSetting* currentProfile() const;
+    void adaptOutputPath();
+    void prepareOutputPath();
+    void sBtnSettings();
+    void sBtnBrowse();
+    void sBtnOpenFolder();
+    void StartConvert();
+    void PauseConvert();
+    void ContinueConvert();
+    void StopConvert();
+    void ConvertTimer();
+    void finishConversion(bool failed, const QString& why);
+    void closeEngine();
+    bool exitConversion();
+    void showConvertPanel(bool converting);
+    void placePreviewImage();
+    QRect previewImageRect() const;
+
+    MuiContext& m_context;
+
+    // Plug-ins (construction) and the controls (create handler).
+    PlugPtr<I_MaterialUI> m_materialUI;
+    PlugPtr<I_PropertyUI> m_propertyUI;
+    PlugPtr<I_PictavoSettings> m_settings;
+    QPointer<QWidget> m_transitionForm, m_propertyForm;
+    bool m_transitionFormCreated = false, m_propertyFormCreated = false;
+    IPictavoCtrl* m_ctrl = nullptr;
+    IPtStoryboardCtrl* m_storyboard = nullptr;
+    IPtTimelineCtrl* m_timeline = nullptr;
+    IPtPreviewCtrl* m_preview = nullptr;
+    ITavoMaterialCtrl* m_materialCtrl = nullptr;
+    ITavoMaterialWnd* m_videoWnd = nullptr;
+    ITavoMaterialWnd* m_audioWnd = nullptr;
+    std::unique_ptr<TavoMainUISync> m_sync;
+    bool m_syncRegistered = false;
+    bool m_created = false, m_tornDown = false, m_shown = false;
+    bool m_libsStarted = false;
+
+    // Window state.
+    double m_zoom = 1.0;
+    QString m_projectPath;
+    bool m_modified = false;
+    bool m_transitionSelected = false;
+    bool m_itemSelected = false;
+    bool m_playing = false;
+    bool m_createMode = false;
+    int m_tab = 0;
+    int m_view = 0;
+    int m_textCounter = 0;
+    int m_leftWidth = 280;
+    int m_lowerHeight = 216;
+
+    // Widgets (object names as the form's controls).
+    SkinPanel* m_panelTool = nullptr;
+    SkinButton* m_btnEdit = nullptr;
+    SkinButton* m_btnEditMenu = nullptr;
+    SkinButton* m_btnCreate = nullptr;
+    SkinButton* m_btnHelp = nullptr;
+    QWidget* m_sep1 = nullptr;
+    QWidget* m_sep2 = nullptr;
+    SkinPanel* m_panelEdit = nullptr;
+    SkinPanel* m_panelCreate = nullptr;
+    SkinPanel* m_panelLeft = nullptr;
+    QWidget* m_splitterParallel = nullptr;
+    SkinPanel* m_panelRight = nullptr;
+    SkinPanel* m_panelManage = nullptr;
+    SkinPanel* m_panelHint = nullptr;
+    SkinButton* m_tabButtons[4] = {};
+    QWidget* m_tabSeparators[4] = {};
+    SkinPanel* m_tabPanels[4] = {};
+    SkinButton* m_btnBackToEdit = nullptr;
+    SkinButton* m_btnStopPreviewAndCreate = nullptr;
+    SkinPanel* m_panelRightManage = nullptr;
+    SkinPanel* m_panelPreview = nullptr;
+    QWidget* m_splitterVertical = nullptr;
+    SkinPanel* m_panelStoryAndTime = nullptr;
+    SkinPanel* m_storyMenu = nullptr;
+    SkinButton* m_stripButtons[5] = {};
+    SkinButton* m_btnStoryboard = nullptr;
+    SkinButton* m_btnTimeline = nullptr;
+    SkinPanel* m_panelStoryboard = nullptr;
+    SkinPanel* m_panelTimeline = nullptr;
+    QMenu* m_menuEdit = nullptr;
+    QMenu* m_menuHelp = nullptr;
+    QAction* m_ratio43 = nullptr;
+    QAction* m_ratio169 = nullptr;
+
+    // Create mode.
+    SkinPanel* m_panelConverting = nullptr;
+    SkinPanel* m_imagePreview = nullptr;
+    SkinPanel* m_panelConverted = nullptr;
+    QWidget* m_settingsRow = nullptr;
+    SkinPanel* m_panelConvert = nullptr;
+    QWidget* m_convertRow = nullptr;
+    QComboBox* m_cmbProfileGrp = nullptr;
+    QComboBox* m_cmbProfile = nullptr;
+    QLineEdit* m_edtOutputPath = nullptr;
+    ConvertProgress* m_progress = nullptr;
+    QLabel* m_progressText = nullptr;
+    QCheckBox* m_cbShutDown = nullptr;
+    QCheckBox* m_cbOpenFolder = nullptr;
+    SkinButton* m_btnPause = nullptr;
+    SkinButton* m_btnContinue = nullptr;
+    SkinButton* m_btnStop = nullptr;
+    std::vector<int32_t> m_groupIds, m_profileIds;
+    int32_t m_lastProfileId = -1;
+    IPictavoEngine* m_engine = nullptr;
+    bool m_converting = false;
+    QString m_outputFile;
+    QString m_tempFile; // the hidden file the engine writes, renamed to m_outputFile on success
+    QTimer m_convertTimer;
+    bool m_fillingProfiles = false;
+};

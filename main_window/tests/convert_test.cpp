@@ -1,0 +1,189 @@
+// Create mode through the plug-in: a conversion with a small user profile to a temporary folder
+// (the movie checked with ffprobe), pause and continue, stop answered No and Yes, a failing
+// conversion, and the shut-down countdown with a stand-in for the power-off.
+#include "data/project.h"
+#include "mui_harness.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QFile>
+#include <QFileInfo>
+#include <QLabel>
+#include <QLineEdit>
+#include <filesystem>
+
+using namespace mui;
+namespace fs = std::filesystem;
+
+namespace {
+
+// A user profile small enough to convert in a moment: MP4, 160 × 120, 10 frames per second.
+void writeSmallProfile() {
+    mui::writeUserProfiles(R"(  <Profile>
+    <ProfileId>1001</ProfileId><Groups>6</Groups><ProfileName>Tiny test movie</ProfileName>
+    <FormatExt>.mp4</FormatExt><FormatName>mp4</FormatName><AudioFormat>0</AudioFormat>
+    <VideoCodecName>libx264</VideoCodecName><Width>160</Width><Height>120</Height>
+    <KeepOriFrameRate>0</KeepOriFrameRate><FrameRate>10000</FrameRate><VideoBitRate>200000</VideoBitRate>
+    <AudioCodecName>aac</AudioCodecName><SampleRate>44100</SampleRate><AudioBitRate>64000</AudioBitRate>
+    <Channel>2</Channel><ExtraParam/><Resolutions>160*120</Resolutions><FrameRates>10000$10 fps</FrameRates>
+    <VideoCodecs>libx264$H.264</VideoCodecs><VideoBitRates>200000$200 kbps</VideoBitRates>
+    <SampleRates>44100$44100 Hz</SampleRates><Channels>2$Stereo</Channels><AudioCodecs>aac$AAC</AudioCodecs>
+    <AudioBitRates>64000$64 kbps</AudioBitRates>
+  </Profile>
+)");
+}
+
+template <class T> T* child(const char* name) {
+    return form()->findChild<T*>(QLatin1String(name));
+}
+
+// Create mode with the small profile and a destination in dir; the folder is not opened at the end.
+void prepareCreateMode(const QString& output) {
+    trigger("PrjConvert");
+    auto* groups = child<QComboBox>("CmbProfileGrp");
+    groups->setCurrentIndex(groups->findText(QStringLiteral("My profiles")));
+    auto* profiles = child<QComboBox>("CmbProfile");
+    ASSERT_EQ(profiles->currentText(), QStringLiteral("Tiny test movie"));
+    child<QLineEdit>("edtOutputPath")->setText(output);
+    child<QCheckBox>("cbOpenFolder")->setChecked(false);
+}
+
+bool engineRuns() {
+    return form()->property("hasEngine").toBool();
+}
+
+void addProject(const std::string& picture1) {
+    IPictavoCtrl* c = ctrl();
+    ASSERT_EQ(c->AddVisualFile(0, -1, u16(picture1).c_str(), 0), S_OK);
+    ASSERT_EQ(c->AddVisualFile(0, -1, u16(picture(2)).c_str(), 0), S_OK);
+    ASSERT_EQ(c->AddVisualFile(0, -1, u16(fixtures::numberedMp4()).c_str(), 0), S_OK);
+    ASSERT_EQ(c->AddText(0, -1, u"The end"), S_OK);
+}
+
+QStringList filesIn(const QString& dir) {
+    return QDir(dir).entryList(QDir::Files | QDir::Hidden);
+}
+
+} // namespace
+
+TEST(Conversion, MakesTheMovieWithPauseContinueAndStopAnsweredNo) {
+    writeSmallProfile();
+    const QString dir = scratch(QStringLiteral("convert"));
+    const QString output = dir + QStringLiteral("/movie.mp4");
+    runWindow([&](QWidget*) {
+        addProject(picture(1));
+        prepareCreateMode(dir + QStringLiteral("/movie.avi"));
+        EXPECT_EQ(child<QLineEdit>("edtOutputPath")->text(), dir + QStringLiteral("/movie.avi"));
+        trigger("StartConvert");
+        EXPECT_EQ(child<QLineEdit>("edtOutputPath")->text(), output)
+            << "the profile's extension replaces the typed one";
+        ASSERT_TRUE(engineRuns());
+        EXPECT_TRUE(child<QWidget>("PanelConvert")->isVisible());
+        EXPECT_FALSE(action("PrjNew")->isEnabled()) << "no new project while converting";
+
+        trigger("PauseConvert");
+        EXPECT_TRUE(child<QWidget>("ptSBContinue")->isVisible());
+        EXPECT_FALSE(child<QWidget>("ptSBPause")->isVisible());
+        waitFor([] { return false; }, 300);
+        trigger("ContinueConvert");
+        EXPECT_TRUE(child<QWidget>("ptSBPause")->isVisible());
+
+        QString question;
+        answer(QMessageBox::No, &question);
+        trigger("StopConvert");
+        EXPECT_EQ(question, QStringLiteral("Are you sure to stop converting"));
+        ASSERT_TRUE(engineRuns()) << "No goes on converting";
+
+        ASSERT_TRUE(waitFor([] { return !engineRuns(); }, 120000)) << "the conversion never finished";
+        EXPECT_TRUE(child<QWidget>("PanelConverted")->isVisible());
+        EXPECT_FALSE(form()->property("converting").toBool());
+        EXPECT_TRUE(action("PrjEdit")->isEnabled());
+        EXPECT_EQ(filesIn(dir), QStringList{QStringLiteral("movie.mp4")}) << "no temporary file is left";
+    });
+    const std::string probe = fixtures::capture({"ffprobe", "-v", "error", "-show_entries",
+                                                 "stream=codec_type,width,height:format=duration", "-of",
+                                                 "default=noprint_wrappers=1", output.toStdString()});
+    EXPECT_NE(probe.find("width=160"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("height=120"), std::string::npos) << probe;
+    EXPECT_NE(probe.find("codec_type=audio"), std::string::npos) << probe;
+    const auto at = probe.find("duration=");
+    ASSERT_NE(at, std::string::npos) << probe;
+    EXPECT_GT(std::stod(probe.substr(at + 9)), 8.0) << probe;
+}
+
+TEST(Conversion, StopAnsweredYesAndAFailureLeaveNothingAtTheDestination) {
+    writeSmallProfile();
+    const QString dir = scratch(QStringLiteral("stop"));
+    const std::string doomed = (dir + QStringLiteral("/doomed.jpg")).toStdString();
+    fs::copy_file(picture(1), doomed);
+    runWindow([&](QWidget*) {
+        addProject(doomed);
+        prepareCreateMode(dir + QStringLiteral("/stopped.mp4"));
+        trigger("StartConvert");
+        ASSERT_TRUE(engineRuns());
+        answer(QMessageBox::Yes);
+        trigger("StopConvert");
+        EXPECT_FALSE(engineRuns());
+        EXPECT_TRUE(child<QWidget>("PanelConverted")->isVisible());
+        EXPECT_TRUE(filesIn(dir).filter(QStringLiteral(".mp4")).isEmpty())
+            << filesIn(dir).join(u' ').toStdString();
+
+        // A picture of the project disappears: the conversion fails and says why.
+        fs::remove(doomed);
+        QString text;
+        answer(QMessageBox::Ok, &text);
+        trigger("StartConvert");
+        waitFor([] { return !engineRuns(); }, 60000);
+        waitFor([&] { return !text.isEmpty(); }, 5000);
+        EXPECT_TRUE(text.contains(QStringLiteral("could not be made"))) << text.toStdString();
+        EXPECT_TRUE(text.contains(QStringLiteral("doomed.jpg"))) << text.toStdString();
+        EXPECT_FALSE(engineRuns());
+        EXPECT_TRUE(filesIn(dir).filter(QStringLiteral(".mp4")).isEmpty())
+            << filesIn(dir).join(u' ').toStdString();
+    });
+}
+
+// Stands in for the system's power-off.
+class PowerOffProbe : public QObject {
+    Q_OBJECT
+public:
+    int calls = 0;
+public slots:
+    void powerOff() { ++calls; }
+};
+
+TEST(Conversion, ShutDownCountdownAsksForThePowerOffAfterTwentySeconds) {
+    writeSmallProfile();
+    const QString dir = scratch(QStringLiteral("shutdown"));
+    PowerOffProbe probe;
+    app().setProperty("pictavo.powerOff", QVariant::fromValue<QObject*>(&probe));
+    runWindow([&](QWidget*) {
+        ASSERT_EQ(ctrl()->AddVisualFile(0, -1, u16(picture(1)).c_str(), 0), S_OK);
+        prepareCreateMode(dir + QStringLiteral("/short.mp4"));
+        child<QCheckBox>("cbShutDown")->setChecked(true);
+        QStringList labels;
+        int callsBeforeCancel = -1;
+        onModal<QDialog>(
+            [&](QDialog* dialog) {
+                auto* time = dialog->findChild<QLabel*>(QStringLiteral("TimeLabel"));
+                for (int i = 0; i < 20; ++i) {
+                    QMetaObject::invokeMethod(dialog, "Tick");
+                    labels << time->text();
+                }
+                callsBeforeCancel = probe.calls;
+                dialog->findChild<QAbstractButton*>(QStringLiteral("CancelButton"))->click();
+            },
+            nullptr, 120000, "TAutoShutDown_Form1");
+        trigger("StartConvert");
+        ASSERT_TRUE(waitFor([&] { return callsBeforeCancel >= 0; }, 120000));
+        ASSERT_EQ(labels.size(), 20);
+        EXPECT_EQ(labels.first(), QStringLiteral("00: 00: 20"));
+        EXPECT_EQ(labels.at(1), QStringLiteral("00: 00: 19"));
+        EXPECT_EQ(labels.last(), QStringLiteral("00:00:00"));
+        EXPECT_EQ(callsBeforeCancel, 1) << "one power-off request at the end of the countdown";
+        EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/short.mp4")));
+    });
+    app().setProperty("pictavo.powerOff", QVariant());
+}
+
+#include "convert_test.moc"
