@@ -24,6 +24,8 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPushButton>
+#include <QTimer>
 #include <QScreen>
 #include <QStandardPaths>
 #include <QUrl>
@@ -285,8 +287,19 @@ void TMainForm::buildEditPanels() {
 void TMainForm::buildMenus() {
     m_menuEdit = new QMenu(this);
     m_menuEdit->setObjectName(QStringLiteral("PopMenuEdit"));
+    m_actUndo = makeAction("ActUndo", tr("Undo"), &TMainForm::Undo);
+    m_actRedo = makeAction("ActRedo", tr("Redo"), &TMainForm::Redo);
+    m_actUndo->setShortcut(QKeySequence::Undo);
+    m_actRedo->setShortcuts({QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_Z), QKeySequence(Qt::CTRL | Qt::Key_Y)});
+    m_actUndo->setEnabled(false);
+    m_actRedo->setEnabled(false);
+    m_menuEdit->addAction(m_actUndo);
+    m_menuEdit->addAction(m_actRedo);
+    m_menuEdit->addSeparator();
     m_menuEdit->addAction(makeAction("PrjNew", tr("New Project"), &TMainForm::PrjNew));
     m_menuEdit->addAction(makeAction("PrjOpen", tr("Open Project"), &TMainForm::PrjOpen));
+    m_recentMenu = m_menuEdit->addMenu(tr("Recent Projects"));
+    m_recentMenu->setObjectName(QStringLiteral("MenuRecent"));
     m_menuEdit->addAction(makeAction("PrjSave", tr("Save Project"), &TMainForm::PrjSave));
     m_menuEdit->addAction(makeAction("PrjSaveAs", tr("Save Project as"), &TMainForm::PrjSaveAs));
     m_menuEdit->addAction(makeAction("PrjClose", tr("Close Project"), &TMainForm::PrjClose));
@@ -391,6 +404,7 @@ void TMainForm::CreateHandler() {
     if (m_ctrl)
         m_syncRegistered = m_ctrl->AddSyncView(m_sync.get()) == 0;
     m_sync->fullScreen().SetWindows(this, m_panelPreview);
+    setupSafety();
 
     if (!m_context.projectToOpen.isEmpty())
         openFrom(m_context.projectToOpen);
@@ -535,6 +549,10 @@ void TMainForm::Teardown() {
     m_storyboard = nullptr;
     m_timeline = nullptr;
     m_preview = nullptr;
+    if (m_safety) {
+        m_safety->SetListener(nullptr);
+        m_safety = nullptr;
+    }
     if (m_ctrl) {
         m_ctrl->CloseProject();
         m_ctrl->Release();
@@ -564,6 +582,9 @@ void TMainForm::showEvent(QShowEvent* event) {
     showView(0);
     prepareOutputPath();
     layoutAll();
+    // Work an editor could not save is offered once the window is there.
+    if (!qApp->property("pictavo.noRecoveryOffer").toBool())
+        QTimer::singleShot(0, this, [this] { OfferRecovery(); });
 }
 
 void TMainForm::resizeEvent(QResizeEvent* event) {
@@ -726,7 +747,9 @@ void TMainForm::updateActions() {
 }
 
 void TMainForm::updateTitle() {
-    const QString name = m_projectPath.isEmpty() ? tr("Untitled") : QFileInfo(m_projectPath).fileName();
+    QString name = m_projectPath.isEmpty() ? tr("Untitled") : QFileInfo(m_projectPath).fileName();
+    if (isReadOnlyProject())
+        name += tr(" (read-only)");
     setWindowTitle(name + QStringLiteral("[*] \u2013 ") + m_context.productTitle);
     setWindowModified(m_modified);
 }
@@ -817,7 +840,11 @@ void TMainForm::OnClipSync(uint32_t classCode, uint32_t event, void* object) {
 }
 
 void TMainForm::OnProjectChanged() {
-    if (!m_modified) {
+    // With the control's history the modified state is the history's (undoing back to the saved
+    // state clears it); it is told through onSafetyChanged.
+    if (m_safety) {
+        onSafetyChanged(); // a change in progress counts at once
+    } else if (!m_modified) {
         m_modified = true;
         updateTitle();
     }
@@ -896,6 +923,7 @@ bool TMainForm::saveTo(const QString& path) {
     }
     m_projectPath = path;
     m_modified = false;
+    addRecent(QFileInfo(path).absoluteFilePath());
     updateTitle();
     return true;
 }
@@ -911,7 +939,23 @@ bool TMainForm::openFrom(const QString& path) {
         return false;
     }
     const QString absolute = info.absoluteFilePath();
-    const HRESULT hr = m_ctrl->OpenProject(pt::toUtf16(absolute.toStdString()).c_str());
+    const std::u16string path16 = pt::toUtf16(absolute.toStdString());
+    HRESULT hr = m_ctrl->OpenProject(path16.c_str());
+    if (hr == TAVOUI_E_PROJECT_LOCKED && m_safety) {
+        QMessageBox box(QMessageBox::Question, m_context.productTitle,
+                        tr("\"%1\" is open in another Pictavo window.").arg(info.fileName()),
+                        QMessageBox::Cancel, this);
+        box.setObjectName(QStringLiteral("ProjectLockedBox"));
+        box.setInformativeText(tr("You can open it read-only and save your changes under another name."));
+        QPushButton* readOnly = box.addButton(tr("Open Read-Only"), QMessageBox::AcceptRole);
+        box.setDefaultButton(readOnly);
+        box.exec();
+        if (box.clickedButton() != readOnly) {
+            newProject();
+            return false;
+        }
+        hr = m_safety->OpenProjectReadOnly(path16.c_str());
+    }
     if (hr < 0) {
         QMessageBox::warning(
             this, m_context.productTitle,
@@ -923,8 +967,10 @@ bool TMainForm::openFrom(const QString& path) {
     m_projectPath = absolute;
     m_modified = false;
     m_textCounter = 0;
+    addRecent(absolute);
     updateTitle();
     updateActions();
+    offerRelink();
     return true;
 }
 
@@ -991,7 +1037,7 @@ void TMainForm::PrjOpen() {
 void TMainForm::PrjSave() {
     if (!m_ctrl)
         return;
-    if (m_projectPath.isEmpty()) {
+    if (m_projectPath.isEmpty() || isReadOnlyProject()) {
         const QString path = askProjectFile(true, QStringLiteral("PtProject.ptprj"));
         if (!path.isEmpty())
             saveTo(path);

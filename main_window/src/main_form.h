@@ -20,6 +20,7 @@
 #include "main_window/i_pictavo_settings.h"
 #include "mui_context.h"
 #include "material/i_tavo_material_wnd.h"
+#include "ui/tavo_ui_safety.h"
 #include "property_panel/i_property_ui.h"
 #include "transition_panel/i_material_ui.h"
 #include "plug/plug_auto_ptr.h"
@@ -59,6 +60,8 @@ class TMainForm : public QWidget {
     Q_PROPERTY(int leftWidth READ leftWidth)
     Q_PROPERTY(int lowerHeight READ lowerHeight)
     Q_PROPERTY(int textCounter READ textCounter)
+    Q_PROPERTY(QStringList recentProjects READ recentProjects)
+    Q_PROPERTY(bool readOnlyProject READ isReadOnlyProject)
 public:
     // Construction: the three plug-ins, the settings plug-in's profiles and the controls.
     explicit TMainForm(MuiContext& context);
@@ -95,6 +98,16 @@ public:
     int leftWidth() const { return m_leftWidth; }
     int lowerHeight() const { return m_lowerHeight; }
 
+    // What keeps the user's work safe (main_form_safety.cpp): undo and redo, recovery of automatic
+    // saves, read-only opening of a project another editor holds, relinking missing media and the
+    // recent projects (kept in $XDG_CONFIG_HOME/Pictavo/recent-projects, ten entries).
+    Q_INVOKABLE void Undo();
+    Q_INVOKABLE void Redo();
+    // Offers the automatic saves left by an editor that did not close; true when one was recovered.
+    Q_INVOKABLE bool OfferRecovery();
+    const QStringList& recentProjects() const { return m_recent; }
+    bool isReadOnlyProject() const;
+
     // The power-off of the shut-down dialog: logind's, unless the application object's property
     // "pictavo.powerOff" names a QObject whose slot powerOff() stands in for it (tests).
     void PowerOff();
@@ -117,6 +130,20 @@ private:
     void layoutAll();
     void layoutEdit();
     void layoutCreate();
+
+    // Safety (main_form_safety.cpp).
+    void setupSafety();
+    void onSafetyChanged();
+    void offerRelink();
+    void addRecent(const QString& path);
+    void loadRecent();
+    void saveRecent() const;
+    void rebuildRecentMenu();
+    struct SafetyListener final : ITavoUISafetyListener {
+        explicit SafetyListener(TMainForm& form) : form(form) {}
+        void OnSafetyChanged() override { form.onSafetyChanged(); }
+        TMainForm& form;
+    };
 
     // The create handler's steps.
     void registerFilters();
@@ -209,6 +236,13 @@ private:
     bool m_syncRegistered = false;
     bool m_created = false, m_tornDown = false, m_shown = false;
     bool m_libsStarted = false;
+
+    ITavoUISafety* m_safety = nullptr;
+    std::unique_ptr<SafetyListener> m_safetyListener;
+    QAction* m_actUndo = nullptr;
+    QAction* m_actRedo = nullptr;
+    QMenu* m_recentMenu = nullptr;
+    QStringList m_recent;
 
     // Window state.
     double m_zoom = 1.0;

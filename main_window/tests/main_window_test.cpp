@@ -382,3 +382,49 @@ TEST(MainWindow, AboutBoxShowsTheVersionAndTheAddresses) {
         EXPECT_TRUE(home.contains(QStringLiteral("https://"))) << home.toStdString();
     });
 }
+
+// Undo and redo from the Edit menu follow the control's history (the modified mark too); saved
+// projects go to the recent list, which survives a restart and marks a project whose file is gone.
+TEST(MainWindow, UndoRedoAndTheRecentProjectsList) {
+    const QString dir = scratch(QStringLiteral("recent"));
+    const QString file = dir + QStringLiteral("/recent one.ptprj");
+    runWindow([&](QWidget* f) {
+        addMedia();
+        ASSERT_TRUE(waitFor([] { return action("ActUndo")->text() == QStringLiteral("Undo Add Caption"); }))
+            << action("ActUndo")->text().toStdString();
+        EXPECT_TRUE(action("ActUndo")->isEnabled());
+        EXPECT_FALSE(action("ActRedo")->isEnabled());
+        trigger("ActUndo");
+        EXPECT_EQ(textClips(0), 0);
+        EXPECT_EQ(action("ActRedo")->text(), QStringLiteral("Redo Add Caption"));
+        trigger("ActRedo");
+        EXPECT_EQ(textClips(0), 1);
+        EXPECT_EQ(videoClips(), 3);
+
+        chooseFile(file);
+        trigger("PrjSave");
+        ASSERT_TRUE(waitFor([&] { return QFileInfo::exists(file); }));
+        EXPECT_FALSE(prop("modifiedProject").toBool());
+        trigger("ActUndo");
+        EXPECT_TRUE(prop("modifiedProject").toBool()) << "undoing past the save changes the project";
+        trigger("ActRedo");
+        EXPECT_FALSE(prop("modifiedProject").toBool()) << "redoing back to the saved state does not";
+        ASSERT_FALSE(prop("recentProjects").toStringList().isEmpty());
+        EXPECT_EQ(prop("recentProjects").toStringList().first(), QFileInfo(file).absoluteFilePath());
+        f->close();
+        EXPECT_TRUE(waitFor([] { return form() == nullptr; }));
+    });
+    ASSERT_TRUE(QFile::remove(file));
+    runWindow([&](QWidget* f) {
+        const QStringList recent = prop("recentProjects").toStringList();
+        ASSERT_FALSE(recent.isEmpty()) << "the list survives a restart";
+        EXPECT_EQ(recent.first(), QFileInfo(file).absoluteFilePath());
+        QAction* entry = action("Recent1");
+        ASSERT_NE(entry, nullptr);
+        EXPECT_FALSE(entry->isEnabled()) << "a project whose file is gone is shown disabled";
+        trigger("RecentRemoveMissing");
+        EXPECT_FALSE(prop("recentProjects").toStringList().contains(QFileInfo(file).absoluteFilePath()));
+        f->close();
+        EXPECT_TRUE(waitFor([] { return form() == nullptr; }));
+    });
+}
