@@ -2,6 +2,8 @@
 
 #include "drag_payload.h"
 #include "pictavo_ctrl.h"
+
+#include <QPainter>
 #include "transition_catalog.h"
 #include "ui_util.h"
 #include "ui_wnd.h"
@@ -329,6 +331,28 @@ QStringList MaterialFiles(const QMimeData* mime, const char* format) {
         for (const MaterialItem& item : *items)
             files << item.file;
     return files;
+}
+
+} // namespace tavoui
+
+namespace tavoui {
+
+bool ClipMediaMissing(IPictavoCtrl* ctrl, IPtDataPropertyBag* bag) {
+    CPictavoCtrl* ours = ctrl ? CPictavoCtrl::FromInterface(ctrl) : nullptr;
+    return ours && bag && ours->Safety().IsMissing(BagText(bag, pt::settings::Key::SourceFile));
+}
+
+void PaintMissingMark(QPainter& p, const QRect& r) {
+    p.save();
+    p.setClipRect(r, Qt::IntersectClip);
+    p.fillRect(r, QColor(0x80, 0x10, 0x10, 0xA0));
+    p.fillRect(r, QBrush(QColor(0xFF, 0x60, 0x50, 0xB0), Qt::BDiagPattern));
+    QFont font = p.font();
+    font.setBold(true);
+    p.setFont(font);
+    p.setPen(QColor(0xFF, 0xE8, 0xE4));
+    p.drawText(r, Qt::AlignCenter, QObject::tr("Missing"));
+    p.restore();
 }
 
 } // namespace tavoui

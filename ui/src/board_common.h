@@ -23,6 +23,8 @@ class QScrollBar;
 class QMimeData;
 class QWidget;
 
+class QPainter;
+
 namespace tavoui {
 
 // One value of a bag by key; fallback when the bag cannot answer.
@@ -155,5 +157,11 @@ void WatchFileDrags(QWidget* widget, std::function<void(const QPoint* at)> hover
 
 // The material items of a "PtMVideo" or "PtMAudio" drag as file paths (empty when absent or refused).
 QStringList MaterialFiles(const QMimeData* mime, const char* format);
+
+// Whether the clip's media file is missing from the disk (as the control found when the project was
+// opened or relinked); false for a control of another library.
+bool ClipMediaMissing(IPictavoCtrl* ctrl, IPtDataPropertyBag* bag);
+// Marks a clip whose media is missing: a red hatch over r and the word "Missing".
+void PaintMissingMark(QPainter& p, const QRect& r);
 
 } // namespace tavoui

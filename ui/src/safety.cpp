@@ -507,6 +507,7 @@ void CProjectSafety::ProjectClosing() {
     m_project = nullptr;
     m_readOnlyPath.clear();
     m_missing.clear();
+    m_missingSet.clear();
     resetHistory();
     if (m_listener)
         m_listener->OnSafetyChanged();
@@ -625,12 +626,20 @@ HRESULT CProjectSafety::RecoverAutosave(const char16_t* autosavePathText) {
 
 void CProjectSafety::scanMissing() {
     m_missing.clear();
+    m_missingSet.clear();
+    QSet<QString> seen;
     forEachObject(m_project, [&](uint32_t cls, IPtDataPropertyBag* bag, int32_t, int32_t, void*) {
         if (!bag)
             return;
-        for (const QString& f : filesOf(cls, bag))
-            if (!m_missing.contains(f) && !QFileInfo(f).isFile())
+        for (const QString& f : filesOf(cls, bag)) {
+            if (seen.contains(f))
+                continue;
+            seen.insert(f);
+            if (!QFileInfo(f).isFile()) {
                 m_missing << f;
+                m_missingSet.insert(f);
+            }
+        }
     });
 }
 

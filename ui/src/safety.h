@@ -25,6 +25,7 @@
 #include <QByteArray>
 #include <QObject>
 #include <QString>
+#include <QSet>
 #include <QStringList>
 #include <QTimer>
 #include <vector>
@@ -84,6 +85,8 @@ public:
     // Ends the step in progress now (before undo, redo, save).
     void CommitPending();
     bool Restoring() const { return m_restoring > 0; }
+    // Whether the project names this file and it was missing when last looked at.
+    bool IsMissing(const QString& path) const { return !path.isEmpty() && m_missingSet.contains(path); }
 
 private:
     struct Place {
@@ -138,6 +141,7 @@ private:
     QString m_lockFile;     // the lock this editor holds, empty when none
     QString m_readOnlyPath; // the file a read-only project came from
 
-    // Missing media, in project order.
+    // Missing media, in project order, and as a set for the views' painting.
     QStringList m_missing;
+    QSet<QString> m_missingSet;
 };

@@ -671,6 +671,8 @@ void CPtStoryboardWnd::OnPaint(QPainter& p, const QRect&) {
             p.drawText(poster.adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWrapAnywhere,
                        p.fontMetrics().elidedText(name, Qt::ElideMiddle, poster.width() * 2 - 12));
         }
+        if (ClipMediaMissing(m_ctrl, clip->GetPropertyBag()))
+            PaintMissingMark(p, poster);
         p.setPen(SkinTextColor());
         p.drawText(clipDurationRect(i), Qt::AlignCenter, clipDurationText(i));
 

@@ -749,6 +749,8 @@ void CPtTimelineWnd::OnPaint(QPainter& p, const QRect& dirty) {
                 p.drawPixmap(QPoint(x, inner.top() + (inner.height() - poster->height()) / 2), *poster);
             p.restore();
         }
+        if (ClipMediaMissing(m_ctrl, clip->GetPropertyBag()))
+            PaintMissingMark(p, inner.intersected(visible));
         if (item.mediaKind == kTavoMediaVideo && BagULong(clip->GetPropertyBag(), Key::AudioContained) != 0) {
             QRect sound = r;
             sound.setTop(c.videoSubAudio.top);
@@ -789,6 +791,8 @@ void CPtTimelineWnd::OnPaint(QPainter& p, const QRect& dirty) {
         p.drawRect(r);
         caption(r, DisplayName(BagText(static_cast<ITavoAudioClip*>(item.object)->GetPropertyBag(),
                                        Key::SourceFile)));
+        if (ClipMediaMissing(m_ctrl, static_cast<ITavoAudioClip*>(item.object)->GetPropertyBag()))
+            PaintMissingMark(p, r.adjusted(1, 1, 0, 0).intersected(visible));
     });
     p.restore();
 
