@@ -577,7 +577,9 @@ void CProjectSafety::autosaveNow() {
         m_autosaveTimer.stop();
         return;
     }
-    CommitPending();
+    // A drag in progress stays one step: its state so far is saved without ending it.
+    if (!m_mouseDown)
+        CommitPending();
     const QByteArray text = m_pending ? projectText() : m_currentText;
     if (text == m_autosavedText)
         return;
