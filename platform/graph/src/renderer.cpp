@@ -181,6 +181,10 @@ HRESULT RendererInputPin::endOfStream() {
     const HRESULT hr = checkStreaming();
     if (hr != S_OK)
         return hr == S_FALSE ? S_OK : hr; // ignored while flushing or when already ended
+    // The renderer's own end-of-stream work (a file renderer finishes its file) runs before the pin
+    // counts as ended: completion is reported only once every input's work is done, whichever
+    // input's thread gets there last.
+    m_renderer->onEndOfStream(this);
     bool stepCancelled = false;
     {
         std::lock_guard stateLock(m_renderer->m_stateMutex);
@@ -190,7 +194,6 @@ HRESULT RendererInputPin::endOfStream() {
     }
     if (stepCancelled)
         m_renderer->reportStepEnd(true);
-    m_renderer->onEndOfStream(this);
     m_renderer->checkCompletion();
     return S_OK;
 }

@@ -102,7 +102,9 @@ protected:
     // Streaming thread, under the pin's receive lock. The result goes back upstream: a failure stops
     // the stream with an error.
     virtual HRESULT renderSample(RendererInputPin* pin, Sample* sample) = 0;
-    // Streaming thread (end of stream, new segment) or application thread (flush).
+    // Streaming thread (end of stream, new segment) or application thread (flush). onEndOfStream
+    // runs before its input counts as ended, so completion (EC_COMPLETE) is reported only after the
+    // end-of-stream work of every input is done.
     virtual void onEndOfStream(RendererInputPin*) {}
     virtual void onNewSegment(RendererInputPin*, RefTime, RefTime, double) {}
     virtual void onBeginFlush(RendererInputPin*) {}
