@@ -782,7 +782,19 @@ void TMainForm::ActBtnProperties() {
 
 // ---- the sync view's reactions ----
 
+void TMainForm::forgetPanelTransition() {
+    if (m_materialUI && m_transitionFormCreated)
+        m_materialUI->ShowTransition(nullptr);
+    m_panelTransition = nullptr;
+}
+
 void TMainForm::OnProjectSync(uint32_t event) {
+    if (event == SyncProjectClosing) {
+        // Every object of the project goes (also when undo puts an earlier state in its place):
+        // the transition panel must not keep one.
+        forgetPanelTransition();
+        return;
+    }
     if (event == SyncPlayStarted) {
         m_playing = true;
         showView(1);
@@ -816,13 +828,23 @@ void TMainForm::OnClipSync(uint32_t classCode, uint32_t event, void* object) {
             if (m_sync)
                 m_sync->setSelectedTransition(static_cast<ITavoVideoTrans*>(object));
             // The panel shows the transition before its tab appears.
-            if (m_materialUI && m_transitionFormCreated)
+            if (m_materialUI && m_transitionFormCreated) {
                 m_materialUI->ShowTransition(static_cast<ITavoVideoTrans*>(object));
+                m_panelTransition = object;
+            }
             m_transitionSelected = true;
             ActBtnTransition();
         } else {
             m_itemSelected = true;
             ActBtnProperties();
+        }
+        break;
+    case SyncRemoving:
+        // A clip takes its outgoing transition with it.
+        if (classCode == 0x2000000 && object && m_panelTransition) {
+            ITavoVideoTrans* next = nullptr;
+            if (static_cast<ITavoVideoClip*>(object)->GetNextTransition(&next) == S_OK && next == m_panelTransition)
+                forgetPanelTransition();
         }
         break;
     case SyncDeselected:

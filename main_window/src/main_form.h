@@ -131,6 +131,9 @@ private:
     void layoutEdit();
     void layoutCreate();
 
+    // The transition panel forgets the transition it shows (before that transition can go away).
+    void forgetPanelTransition();
+
     // Safety (main_form_safety.cpp).
     void setupSafety();
     void onSafetyChanged();
@@ -237,6 +240,7 @@ private:
     bool m_created = false, m_tornDown = false, m_shown = false;
     bool m_libsStarted = false;
 
+    void* m_panelTransition = nullptr; // the transition the transition panel was last shown
     ITavoUISafety* m_safety = nullptr;
     std::unique_ptr<SafetyListener> m_safetyListener;
     QAction* m_actUndo = nullptr;
