@@ -13,6 +13,7 @@
 #include <QFileInfo>
 #include <QMouseEvent>
 #include <QProcess>
+#include <QTest>
 #include <QWidget>
 #include <csignal>
 #include <memory>
@@ -492,6 +493,49 @@ TEST_F(Safety, MovedMediaIsReportedAndRelinkedFromOneChoice) {
     EXPECT_EQ(QString::fromUtf16(safety->UndoName()), QStringLiteral("Relink Media"));
     ASSERT_EQ(safety->Undo(), S_OK);
     EXPECT_EQ(missing().size(), 3);
+}
+
+// The storyboard marks a clip whose media is missing (a red hatch over its poster) until it is
+// relinked.
+TEST_F(Safety, TheStoryboardMarksMissingMedia) {
+    const QString old = folder + QStringLiteral("/old"), moved = folder + QStringLiteral("/moved");
+    QDir().mkpath(old);
+    QDir().mkpath(moved);
+    ASSERT_EQ(ctrl->NewProject(), S_OK);
+    const QString gray = pictureFile(old, QStringLiteral("gray.png"), "color"); // black
+    ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(gray).c_str(), 0), S_OK);
+    const QString file = folder + QStringLiteral("/marked.ptprj");
+    saveTo(file);
+    ASSERT_EQ(ctrl->CloseProject(), S_OK);
+    ASSERT_TRUE(QFile::rename(gray, moved + QStringLiteral("/gray.png")));
+    ASSERT_EQ(ctrl->OpenProject(u16(file).c_str()), S_OK);
+
+    IPtStoryboardCtrl* view = nullptr;
+    ASSERT_EQ(CreateTavoUIStoryboardWndCtrl(&view), S_OK);
+    QWidget parent;
+    parent.resize(600, 300);
+    const pt::Rect rect{0, 0, 600, 300};
+    ASSERT_EQ(view->Create(0x10000000, &rect, &parent, 1), S_OK);
+    ASSERT_EQ(view->SetPictavoCtrl(ctrl.get()), S_OK);
+    parent.show();
+    const auto redPixels = [&] {
+        QTest::qWait(100); // posters are read on the next turn of the event loop
+        const QImage image = view->GetHwnd()->grab().toImage();
+        int red = 0;
+        for (int y = 0; y < image.height(); ++y)
+            for (int x = 0; x < image.width(); ++x) {
+                const QRgb c = image.pixel(x, y);
+                red += qRed(c) > 150 && qGreen(c) < 120 && qBlue(c) < 120;
+            }
+        return red;
+    };
+    EXPECT_GT(redPixels(), 200) << "the missing picture's cell is marked";
+    ASSERT_EQ(safety->RelinkMedia(u16(gray).c_str(), u16(moved + QStringLiteral("/gray.png")).c_str(), nullptr),
+              S_OK);
+    view->Refresh();
+    EXPECT_EQ(redPixels(), 0) << "the mark goes with the relink";
+    view->DetachPictavoCtrl();
+    view->Release();
 }
 
 } // namespace
