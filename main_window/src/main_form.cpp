@@ -992,7 +992,7 @@ bool TMainForm::openFrom(const QString& path) {
     addRecent(absolute);
     updateTitle();
     updateActions();
-    offerRelink();
+    OfferRelink();
     return true;
 }
 

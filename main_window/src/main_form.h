@@ -105,6 +105,8 @@ public:
     Q_INVOKABLE void Redo();
     // Offers the automatic saves left by an editor that did not close; true when one was recovered.
     Q_INVOKABLE bool OfferRecovery();
+    // Offers to locate the open project's missing media files (after an open or a recovery).
+    Q_INVOKABLE void OfferRelink();
     const QStringList& recentProjects() const { return m_recent; }
     bool isReadOnlyProject() const;
 
@@ -137,7 +139,6 @@ private:
     // Safety (main_form_safety.cpp).
     void setupSafety();
     void onSafetyChanged();
-    void offerRelink();
     void addRecent(const QString& path);
     void loadRecent();
     void saveRecent() const;

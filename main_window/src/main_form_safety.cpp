@@ -128,7 +128,7 @@ bool TMainForm::OfferRecovery() {
         onSafetyChanged();
         updateTitle();
         updateActions();
-        offerRelink();
+        OfferRelink();
         return true; // one project at a time: the others are offered at the next start
     }
     return false;
@@ -136,7 +136,7 @@ bool TMainForm::OfferRecovery() {
 
 // ---- media that moved ----
 
-void TMainForm::offerRelink() {
+void TMainForm::OfferRelink() {
     if (!m_safety)
         return;
     const auto missingNow = [this] {

@@ -1,8 +1,9 @@
 // pictavo-mui-snapshot: runs the application's main window offscreen, as the launcher runs it, with
 // the demo media (pictures, two videos, captions and music from resources/samples), and writes
 // PNG pictures of every state for a person to look at: edit mode with the storyboard and the
-// timeline, each tab, the play-state hint, create mode before and during a conversion, the settings
-// dialog and the about box.
+// timeline, each tab, the play-state hint, create mode before and during a conversion, the Edit
+// menu, the window at its smallest size, a project with a missing picture and the offer to locate
+// it, the settings dialog and the about box.
 //
 //   QT_QPA_PLATFORM=offscreen build/tools/pictavo-mui-snapshot <outdir>
 #include "main_window/app_modules.h"
@@ -18,7 +19,9 @@
 #include <QDialog>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QLineEdit>
+#include <QMenu>
 #include <QMessageBox>
 #include <QStandardPaths>
 #include <QTimer>
@@ -179,6 +182,45 @@ void script(QWidget* f) {
         trigger(f, "StopConvert");
     }
     trigger(f, "PrjEdit");
+
+    // The Edit menu, with the step Undo would take back.
+    if (auto* menu = f->findChild<QMenu*>(QStringLiteral("PopMenuEdit"))) {
+        menu->popup(f->mapToGlobal(QPoint(16, 56)));
+        spin(150);
+        save(menu, QStringLiteral("edit-menu.png"));
+        menu->hide();
+    }
+
+    // At the smallest size the window allows.
+    f->resize(f->minimumSize());
+    click(f, "BtnStoryboard");
+    save(f, QStringLiteral("min-edit-storyboard.png"));
+    click(f, "BtnTimeline");
+    trigger(f, "ActBtnProperties");
+    save(f, QStringLiteral("min-edit-timeline.png"));
+    trigger(f, "ActBtnVideo");
+    trigger(f, "PrjConvert");
+    save(f, QStringLiteral("min-create.png"));
+    trigger(f, "PrjEdit");
+    f->resize(1280, 800);
+
+    // A project whose picture has moved: the offer to locate it.
+    if (ctrl) {
+        const QString dir = QDir::tempPath() + QStringLiteral("/pictavo-snapshot/moved");
+        QDir().mkpath(dir);
+        const QString picture = dir + QStringLiteral("/Holiday 2026.jpg");
+        QFile::remove(picture);
+        QFile::copy(QStringLiteral(PICTAVO_SOURCE_DIR "/resources/samples/Sunrise.jpg"), picture);
+        ctrl->AddVisualFile(0, 0, u16(picture).c_str(), 0);
+        const QString project = dir + QStringLiteral("/moved.ptprj");
+        ctrl->SaveProject(u16(project).c_str());
+        QFile::remove(picture);
+        ctrl->OpenProject(u16(project).c_str());
+        click(f, "BtnStoryboard");
+        save(f, QStringLiteral("edit-missing-media.png"));
+        grabModal("MissingMediaBox", QStringLiteral("missing-media.png"));
+        QMetaObject::invokeMethod(f, "OfferRelink");
+    }
     grabModal("TAboutForm", QStringLiteral("about.png"), "ptSBOk");
     trigger(f, "ActAbout");
     answerNextBox(QMessageBox::Discard);

@@ -13,6 +13,7 @@
 #include <QImage>
 #include <QLinearGradient>
 #include <QPainter>
+#include <span>
 #include <QPainterPath>
 #include <QRadialGradient>
 #include <cmath>
@@ -455,13 +456,15 @@ void storyboard() {
     save(img, QStringLiteral("Storyboard/cell_strip.png"));
 }
 
-// Timeline bands (y ranges of the configuration): scale 0-28, video 32-92, its sound 94-114, text
-// 118-188 in three bands, music 190-210.
+// Timeline bands (y ranges of the configuration): scale 0-24, video 26-74, its sound 76-92, text
+// 94-150 in three bands, music 152-170; compact, so that every line shows in the main window's
+// lower panel at its smallest height.
 struct Band {
     double top, height;
     int icon; // 0 none, 1 film, 2 sound, 3 text, 4 music
 };
-const Band kBands[] = {{32, 60, 1}, {94, 20, 2}, {118, 22, 3}, {142, 22, 3}, {166, 22, 3}, {190, 20, 4}};
+constexpr double kTimelineHeight = 172, kScaleHeight = 24;
+const Band kBands[] = {{26, 48, 1}, {76, 16, 2}, {94, 18, 3}, {113, 18, 3}, {132, 18, 3}, {152, 18, 4}};
 
 void bandIcon(QPainter& p, int icon, const QPointF& c, const QColor& color) {
     switch (icon) {
@@ -476,7 +479,7 @@ void bandIcon(QPainter& p, int icon, const QPointF& c, const QColor& color) {
         break;
     }
     case 2:
-        speaker(true)(p, QRectF(c.x() - 9, c.y() - 9, 18, 18), color);
+        speaker(true)(p, QRectF(c.x() - 7, c.y() - 7, 14, 14), color);
         break;
     case 3: {
         QFont font(QStringLiteral("DejaVu Sans"));
@@ -504,29 +507,33 @@ void bandIcon(QPainter& p, int icon, const QPointF& c, const QColor& color) {
 void timeline() {
     for (bool ex : {false, true}) {
         const QColor base = ex ? kPanel.lighter(106) : kPanel;
-        QImage label = canvas(96, 212, 1);
+        QImage label = canvas(96, int(kTimelineHeight), 1);
         paint(label, 1, [&](QPainter& p) {
-            p.fillRect(QRectF(0, 0, 96, 212), base);
-            p.fillRect(QRectF(0, 0, 96, 28), kWindow);
-            for (const Band& b : kBands) {
+            p.fillRect(QRectF(0, 0, 96, kTimelineHeight), base);
+            // The extension tiles fill the space below the lines (a taller window): plain.
+            if (!ex)
+                p.fillRect(QRectF(0, 0, 96, kScaleHeight), kWindow);
+            for (const Band& b : ex ? std::span<const Band>() : std::span<const Band>(kBands)) {
                 p.setPen(Qt::NoPen);
                 p.setBrush(kSurface);
                 p.drawRoundedRect(QRectF(6, b.top + 1, 84, b.height - 2), 3, 3);
                 bandIcon(p, b.icon, QPointF(48, b.top + b.height / 2), kGlyph);
             }
             p.setPen(QColor(0, 0, 0, 90));
-            p.drawLine(QPointF(95.5, 0), QPointF(95.5, 212));
+            p.drawLine(QPointF(95.5, 0), QPointF(95.5, kTimelineHeight));
         });
-        QImage content = canvas(64, 212, 1);
+        QImage content = canvas(64, int(kTimelineHeight), 1);
         paint(content, 1, [&](QPainter& p) {
-            p.fillRect(QRectF(0, 0, 64, 212), ex ? kWindow.lighter(106) : kWindow);
-            p.fillRect(QRectF(0, 0, 64, 28), kPanel);
+            p.fillRect(QRectF(0, 0, 64, kTimelineHeight), ex ? kWindow.lighter(106) : kWindow);
+            if (ex)
+                return;
+            p.fillRect(QRectF(0, 0, 64, kScaleHeight), kPanel);
             for (const Band& b : kBands)
-                p.fillRect(QRectF(0, b.top + 1, 64, b.height - 2), QColor(255, 255, 255, ex ? 10 : 7));
+                p.fillRect(QRectF(0, b.top + 1, 64, b.height - 2), QColor(255, 255, 255, 7));
             p.setPen(QColor(255, 255, 255, 12));
-            p.drawLine(QPointF(0.5, 28), QPointF(0.5, 212));
+            p.drawLine(QPointF(0.5, kScaleHeight), QPointF(0.5, kTimelineHeight));
             p.setPen(QColor(0, 0, 0, 90));
-            p.drawLine(QPointF(0, 27.5), QPointF(64, 27.5));
+            p.drawLine(QPointF(0, kScaleHeight - 0.5), QPointF(64, kScaleHeight - 0.5));
         });
         save(label, ex ? QStringLiteral("Timeline/label_ex.png") : QStringLiteral("Timeline/label.png"));
         save(content,
