@@ -7,6 +7,7 @@
 #include "ui_util.h"
 
 #include <QCoreApplication>
+#include <QCryptographicHash>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -71,6 +72,24 @@ bool heldByOther(const QString& lockFile) {
     if (host != hostName())
         return true; // another computer: its process cannot be checked
     return pid != QCoreApplication::applicationPid() && processAlive(pid);
+}
+
+// Writes a lock naming this process: to a new file first, renamed over a stale lock, so that a
+// reader never sees half of it. False when the folder cannot hold it.
+bool writeLock(const QString& lock) {
+    QSaveFile f(lock);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    f.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' + hostName().toUtf8() + '\n');
+    return f.commit();
+}
+
+// Removes a lock when it is this process's own (another editor may have taken over a lock we lost).
+void removeOwnLock(const QString& lock) {
+    qint64 pid = 0;
+    QString host;
+    if (readLock(lock, &pid, &host) && pid == QCoreApplication::applicationPid() && host == hostName())
+        QFile::remove(lock);
 }
 
 // Every clip of the project (and transition), in project order.
@@ -477,14 +496,9 @@ HRESULT CProjectSafety::BeforeOpen(const QString& path, bool readOnly) {
         m_readOnlyPath = canonical;
         return S_OK;
     }
-    // Written to a new file first and renamed over a stale lock, so a reader never sees half of it.
-    QSaveFile f(lock);
-    if (f.open(QIODevice::WriteOnly)) {
-        f.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' + hostName().toUtf8() + '\n');
-        if (f.commit())
-            m_lockFile = lock;
-    }
     // A folder that cannot hold the lock (read-only media) does not stop the open.
+    if (writeLock(lock))
+        m_lockFile = lock;
     return S_OK;
 }
 
@@ -514,7 +528,12 @@ void CProjectSafety::ProjectClosing() {
 }
 
 bool CProjectSafety::SaveRefused(const QString& path) const {
-    return !m_readOnlyPath.isEmpty() && QFileInfo(path).absoluteFilePath() == m_readOnlyPath;
+    const QString canonical = QFileInfo(path).absoluteFilePath();
+    if (!m_readOnlyPath.isEmpty() && canonical == m_readOnlyPath)
+        return true;
+    // Never over a project another running editor has open.
+    const QString lock = LockFilePath(canonical);
+    return lock != m_lockFile && heldByOther(lock);
 }
 
 void CProjectSafety::ProjectSaved(const QString& path, HRESULT result) {
@@ -536,11 +555,7 @@ void CProjectSafety::ProjectSaved(const QString& path, HRESULT result) {
 void CProjectSafety::releaseLock() {
     if (m_lockFile.isEmpty())
         return;
-    qint64 pid = 0;
-    QString host;
-    // Only our own lock is removed (another editor may have taken over a lock we lost).
-    if (readLock(m_lockFile, &pid, &host) && pid == QCoreApplication::applicationPid() && host == hostName())
-        QFile::remove(m_lockFile);
+    removeOwnLock(m_lockFile);
     m_lockFile.clear();
 }
 
@@ -559,8 +574,11 @@ int32_t CProjectSafety::IsReadOnly() {
 QString CProjectSafety::autosavePath() const {
     if (!m_project)
         return {};
-    return autosaveFolder() + u'/' + SafeFileNamePart(QString::fromUtf16(m_project->GetID())) +
-           QStringLiteral(".ptprj");
+    // The project's location is part of the name: copies of one project file share an identifier.
+    const QByteArray where =
+        QCryptographicHash::hash(QString::fromUtf16(m_project->GetLocation()).toUtf8(), QCryptographicHash::Sha1);
+    return autosaveFolder() + u'/' + SafeFileNamePart(QString::fromUtf16(m_project->GetID())) + u'-' +
+           QString::fromLatin1(where.toHex().left(8)) + QStringLiteral(".ptprj");
 }
 
 HRESULT CProjectSafety::SetAutosaveInterval(int32_t milliseconds) {
@@ -583,20 +601,24 @@ void CProjectSafety::autosaveNow() {
     const QByteArray text = m_pending ? projectText() : m_currentText;
     if (text == m_autosavedText)
         return;
-    const QString file = autosavePath();
+    const QString file = m_autosaveFile.isEmpty() ? autosavePath() : m_autosaveFile;
     if (!QDir().mkpath(autosaveFolder()))
         return;
     QFile::setPermissions(autosaveFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-    if (SaveTavoProjectCopy(m_project, u16(file)) == S_OK) {
+    // The lock tells other editors the automatic save belongs to a live one (not to offer it).
+    if (m_autosaveFile.isEmpty() && !writeLock(LockFilePath(file)))
+        return;
+    if (SaveTavoProjectCopy(m_project, u16(file)) == S_OK)
         m_autosavedText = text;
-        m_autosaveFile = file;
-    }
+    m_autosaveFile = file;
 }
 
 void CProjectSafety::removeAutosave() {
-    const QString file = m_autosaveFile.isEmpty() ? autosavePath() : m_autosaveFile;
-    if (!file.isEmpty())
-        QFile::remove(file);
+    // Only the automatic save this editor writes (or recovered): one the user put off stays.
+    if (!m_autosaveFile.isEmpty()) {
+        QFile::remove(m_autosaveFile);
+        removeOwnLock(LockFilePath(m_autosaveFile));
+    }
     m_autosaveFile.clear();
     m_autosavedText.clear();
 }
@@ -621,7 +643,12 @@ HRESULT CProjectSafety::RecoverAutosave(const char16_t* autosavePathText) {
     const QString file = QFileInfo(QString::fromUtf16(autosavePathText)).absoluteFilePath();
     if (QFileInfo(file).absolutePath() != QDir(autosaveFolder()).absolutePath())
         return E_INVALIDARG;
-    return m_ctrl.OpenProjectAs(autosavePathText, CPictavoCtrl::OpenMode::Recovered);
+    if (heldByOther(LockFilePath(file)))
+        return TAVOUI_E_PROJECT_LOCKED; // a running editor's own automatic save
+    const HRESULT hr = m_ctrl.OpenProjectAs(autosavePathText, CPictavoCtrl::OpenMode::Recovered);
+    if (SUCCEEDED(hr) && writeLock(LockFilePath(file)))
+        m_autosaveFile = file; // kept up to date, and removed with a clean save or close
+    return hr;
 }
 
 // ---------------- missing media ----------------
@@ -762,6 +789,8 @@ PT_EXTERN_C HRESULT ListTavoUIAutosaves(TavoAutosaveInfo* list, int32_t capacity
             if (own.exists() && heldByOther(LockFilePath(own.absoluteFilePath())))
                 continue; // open in a running editor, which keeps its own autosave
         }
+        if (heldByOther(LockFilePath(f.absoluteFilePath())))
+            continue; // a running editor's own automatic save
         found.push_back({f.absoluteFilePath(), project, at});
     }
     std::stable_sort(found.begin(), found.end(), [](const Found& a, const Found& b) { return a.at > b.at; });
@@ -789,5 +818,10 @@ PT_EXTERN_C HRESULT DiscardTavoUIAutosave(const char16_t* autosavePathText) {
     const QFileInfo f(QString::fromUtf16(autosavePathText));
     if (f.absolutePath() != QDir(autosaveFolder()).absolutePath() || f.suffix() != QLatin1String("ptprj"))
         return E_INVALIDARG;
-    return QFile::remove(f.absoluteFilePath()) ? S_OK : S_FALSE;
+    const QString lock = LockFilePath(f.absoluteFilePath());
+    if (heldByOther(lock))
+        return E_ACCESSDENIED; // a running editor's own automatic save
+    const bool removed = QFile::remove(f.absoluteFilePath());
+    QFile::remove(lock);
+    return removed ? S_OK : S_FALSE;
 }

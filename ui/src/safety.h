@@ -10,8 +10,11 @@
 // about 100 KB), the oldest steps going first.
 //
 // Autosave: every interval while the project has changes not yet autosaved, a copy goes to
-// $XDG_DATA_HOME/Pictavo/autosave/<project id>.ptprj (written atomically, never over the user's
-// file); a clean save and closing remove it.
+// $XDG_DATA_HOME/Pictavo/autosave/<project id>-<digest of its location>.ptprj (written atomically,
+// never over the user's file), with a lock beside it so that other editors leave it alone while
+// this one lives; a clean save and closing remove it (only the one this editor wrote or
+// recovered: an automatic save the user put off stays). Saving over a project another live
+// editor holds is refused.
 //
 // Lock: a project opened from a file is held by a lock file beside it (".<file name>.lock", the
 // holder's process id and host name); a second editor is refused while the holder lives, and takes

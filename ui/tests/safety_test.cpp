@@ -407,12 +407,21 @@ TEST_F(Safety, WorkSurvivesAKilledEditor) {
     QProcess* other = startChild(file, "edit");
     const QString line = waitForLine(other, QStringLiteral("autosaved "));
     ASSERT_FALSE(line.isEmpty());
+    TavoAutosaveInfo list[4];
+    int32_t count = 0;
+    ASSERT_EQ(ListTavoUIAutosaves(list, 4, &count), S_OK);
+    EXPECT_EQ(count, 0) << "a live editor's automatic save is not offered";
+    const QString living = line.mid(QStringLiteral("autosaved ").size()).trimmed();
+    EXPECT_EQ(DiscardTavoUIAutosave(u16(living).c_str()), E_ACCESSDENIED);
+    ASSERT_EQ(ctrl->NewProject(), S_OK);
+    EXPECT_EQ(ctrl->SaveProject(u16(file).c_str()), E_ACCESSDENIED) << "never saved over a project held elsewhere";
     ::kill(static_cast<pid_t>(other->processId()), SIGKILL);
     ASSERT_TRUE(other->waitForFinished(10'000));
     EXPECT_TRUE(QFileInfo::exists(tavoLockOf(file))) << "the dead editor's lock stays behind";
 
-    TavoAutosaveInfo list[4];
-    int32_t count = 0;
+    // Opening and closing the project without recovering ("Later") leaves the automatic save.
+    ASSERT_EQ(ctrl->OpenProject(u16(file).c_str()), S_OK);
+    ASSERT_EQ(ctrl->CloseProject(), S_OK);
     ASSERT_EQ(ListTavoUIAutosaves(list, 4, &count), S_OK);
     ASSERT_EQ(count, 1);
     EXPECT_EQ(QString::fromUtf16(list[0].projectPath), file);

@@ -45,7 +45,8 @@ public:
     virtual HRESULT GetAutosavePath(char16_t* path) = 0;
     // 9. Opens an automatic save (listed by ListTavoUIAutosaves) in place of its project: the
     //    project shows the saved state, keeps its own file name and location, and counts as
-    //    changed; the user's file is untouched until they save. OpenProject's results.
+    //    changed; the user's file is untouched until they save. OpenProject's results;
+    //    TAVOUI_E_PROJECT_LOCKED for the automatic save of a running editor.
     virtual HRESULT RecoverAutosave(const char16_t* autosavePath) = 0;
 
     // 10. OpenProject without taking the project's lock: for a project another editor holds. The
@@ -94,5 +95,6 @@ struct TavoAutosaveInfo {
 // written to list; *count receives how many there are. E_POINTER, S_OK.
 PT_EXTERN_C HRESULT ListTavoUIAutosaves(TavoAutosaveInfo* list, int32_t capacity, int32_t* count);
 // Removes an automatic save the user discarded (only files inside the autosave folder). S_OK,
-// S_FALSE when there was none, E_INVALIDARG for any other path.
+// S_FALSE when there was none, E_INVALIDARG for any other path, E_ACCESSDENIED for the automatic
+// save of a running editor.
 PT_EXTERN_C HRESULT DiscardTavoUIAutosave(const char16_t* autosavePath);
