@@ -255,8 +255,8 @@ void TMainForm::buildEditPanels() {
         {"BtnAddVideo", "add_video.png", tr("Add Videos or Images"), &TMainForm::PrjAddVideo, "PrjAddVideo"},
         {"BtnAddAudio", "add_audio.png", tr("Add Audios"), &TMainForm::PrjAddAudio, "PrjAddAudio"},
         {"BtnAddText", "add_text.png", tr("Add Text"), &TMainForm::PrjAddText, "PrjAddText"},
-        {"ZoomIn", "zoom_out.png", tr("Zoom Out"), &TMainForm::ZoomIn, "ZoomIn"},
-        {"ZoomOut", "zoom_in.png", tr("Zoom In"), &TMainForm::ZoomOut, "ZoomOut"},
+        {"ZoomIn", "zoom_in.png", tr("Zoom In"), &TMainForm::ZoomIn, "ZoomIn"},
+        {"ZoomOut", "zoom_out.png", tr("Zoom Out"), &TMainForm::ZoomOut, "ZoomOut"},
     };
     for (int i = 0; i < 5; ++i) {
         const bool zoom = i >= 3;
@@ -320,6 +320,9 @@ void TMainForm::buildMenus() {
     findChild<QAction*>(QStringLiteral("PrjOpen"))->setShortcut(QKeySequence::Open);
     findChild<QAction*>(QStringLiteral("PrjSave"))->setShortcut(QKeySequence::Save);
     findChild<QAction*>(QStringLiteral("AppExit"))->setShortcut(QKeySequence::Quit);
+    QAction* fit = makeAction("ZoomToFit", tr("Zoom to Fit the Project"), &TMainForm::ZoomToFit);
+    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    addAction(fit);
 
     m_menuHelp = new QMenu(this);
     m_menuHelp->setObjectName(QStringLiteral("PopMenuHelp"));
@@ -473,6 +476,13 @@ void TMainForm::createMaterialWindows() {
         w.wnd->Create(kChildVisible, &r, w.panel, w.id);
         w.wnd->Refresh();
     }
+    // The message boxes' titles and texts: the control and both windows read them from this file.
+    const std::u16string texts =
+        pt::toUtf16((m_context.dataFolder + QStringLiteral("Skins/TavoUI/messagebox.xml")).toStdString());
+    m_materialCtrl->SetTextFile(texts.c_str());
+    for (ITavoMaterialWnd* w : {m_videoWnd, m_audioWnd})
+        if (w)
+            w->SetSkinFile(texts.c_str());
 }
 
 void TMainForm::createPanels() {
@@ -693,7 +703,13 @@ bool TMainForm::eventFilter(QObject* watched, QEvent* event) {
 
 // ---- modes, tabs, views ----
 
+void TMainForm::commitPendingEdits() {
+    if (m_ctrl)
+        CommitTavoUIPendingEdits(m_ctrl); // what is being typed counts before the question or switch
+}
+
 void TMainForm::showMode(bool create) {
+    commitPendingEdits();
     m_createMode = create;
     m_panelEdit->setVisible(!create);
     m_panelCreate->setVisible(create);
@@ -736,8 +752,9 @@ void TMainForm::updateActions() {
     const bool notEmpty = hasProject && project->GetRenderDuration() != 0;
     enable("PrjEdit", !m_converting);
     enable("PrjConvert", notEmpty && !m_playing);
-    enable("PrjSave", notEmpty);
-    enable("PrjSaveAs", notEmpty);
+    // A project emptied by deleting every clip can still be saved.
+    enable("PrjSave", notEmpty || (hasProject && m_modified));
+    enable("PrjSaveAs", notEmpty || (hasProject && m_modified));
     enable("PrjClose", notEmpty);
     enable("PrjNew", m_ctrl != nullptr && !m_engine);
     enable("PrjOpen", m_ctrl != nullptr && !m_engine);
@@ -1006,6 +1023,7 @@ void TMainForm::newProject() {
 }
 
 bool TMainForm::maybeSave() {
+    commitPendingEdits();
     if (!m_modified)
         return true;
     const QString name =
@@ -1031,6 +1049,7 @@ bool TMainForm::maybeSave() {
 void TMainForm::PrjNew() {
     if (!m_ctrl)
         return;
+    commitPendingEdits();
     if (m_modified) {
         // The save question covers the confirmation: Discard or Save is the answer yes.
         if (!maybeSave())
@@ -1094,18 +1113,24 @@ void TMainForm::PrjAddText() {
     showView(1);
 }
 
+// The timeline keeps the one zoom factor (Ctrl+wheel changes it too, and it stops at the
+// scale's limits); the buttons start from it.
 void TMainForm::ZoomIn() {
-    m_zoom /= 2;
     if (m_timeline)
-        m_timeline->SetZoom(m_zoom);
+        m_timeline->SetZoom(m_timeline->GetZoom() / 2);
     showView(1);
 }
 
 void TMainForm::ZoomOut() {
-    m_zoom *= 2;
     if (m_timeline)
-        m_timeline->SetZoom(m_zoom);
+        m_timeline->SetZoom(m_timeline->GetZoom() * 2);
     showView(1);
+}
+
+void TMainForm::ZoomToFit() {
+    showView(1);
+    if (m_timeline)
+        m_timeline->ZoomToFit();
 }
 
 void TMainForm::setRatio(int mode) {

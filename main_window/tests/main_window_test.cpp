@@ -107,6 +107,23 @@ TEST(MainWindow, AddsMediaAndFollowsTheSelectionTabsViewsAndPlayState) {
         trigger("ZoomIn");
         EXPECT_DOUBLE_EQ(prop("zoomFactor").toDouble(), 2.0);
         EXPECT_EQ(prop("currentView").toInt(), 1);
+        // The buttons do what their pictures and tips say, stop at the scale's limits without
+        // going dead, and share the factor with Ctrl+wheel.
+        EXPECT_EQ(form()->findChild<QAbstractButton*>(QStringLiteral("ZoomIn"))->toolTip(), QStringLiteral("Zoom In"));
+        EXPECT_EQ(form()->findChild<QAbstractButton*>(QStringLiteral("ZoomOut"))->toolTip(), QStringLiteral("Zoom Out"));
+        for (int i = 0; i < 30; ++i)
+            trigger("ZoomIn");
+        const double finest = prop("zoomFactor").toDouble();
+        trigger("ZoomOut");
+        EXPECT_DOUBLE_EQ(prop("zoomFactor").toDouble(), finest * 2) << "one click back out after the limit";
+        for (int i = 0; i < 30; ++i)
+            trigger("ZoomOut");
+        const double coarsest = prop("zoomFactor").toDouble();
+        trigger("ZoomIn");
+        EXPECT_DOUBLE_EQ(prop("zoomFactor").toDouble(), coarsest / 2);
+        trigger("ZoomToFit");
+        EXPECT_GT(prop("zoomFactor").toDouble(), 0.0);
+        EXPECT_LT(prop("zoomFactor").toDouble(), coarsest / 2);
 
         // Texts go to the text tracks 0, 1, 2 in turn, then 0 again.
         const int before0 = textClips(0);
