@@ -31,7 +31,8 @@ cp "$HERE/copyright" "$doc/copyright"
 {
   echo "pictavo ($version) unstable; urgency=medium"
   echo
-  echo "  * Release $version: the desktop application and pictavo-render as a Debian package."
+  echo "  * Release $version: the desktop application and pictavo-render,"
+  echo "    installed as a Debian package."
   echo
   echo " -- Pictavo developers <packages@pictavo.org>  $(LC_ALL=C date -u -d "$date 12:00" '+%a, %d %b %Y %H:%M:%S +0000')"
 } | gzip -9n >"$doc/changelog.gz"
@@ -51,7 +52,8 @@ printf 'Source: pictavo\n\nPackage: pictavo\nArchitecture: any\n' >"$work/debian
 (cd "$work" && dpkg-shlibdeps -Tdebian/substvars -l"debian/pictavo/usr/lib/pictavo" \
    -l"debian/pictavo/usr/lib/pictavo/dll" "${elf[@]#"$work/"}" 2>"$out/shlibdeps.log") ||
   { cat "$out/shlibdeps.log" >&2; exit 1; }
-grep -v 'but none of the libraries' "$out/shlibdeps.log" >&2 || true
+# Our own libraries carry no versioned names, which dpkg-shlibdeps notes for each; other notes show.
+grep -v "can't extract name and version from library name" "$out/shlibdeps.log" >&2 || true
 depends=$(sed -n 's/^shlibs:Depends=//p' "$work/debian/substvars")
 [ -n "$depends" ] || { echo "make-deb: dpkg-shlibdeps found no dependencies" >&2; exit 1; }
 
@@ -87,7 +89,7 @@ echo "make-deb: built $deb" >&2
 
 if command -v lintian >/dev/null; then
   # Errors fail; warnings are shown.
-  lintian --fail-on error --no-tag-display-limit "$deb" >&2 || { echo "make-deb: lintian reports errors" >&2; exit 1; }
+  lintian --fail-on error --tag-display-limit 0 "$deb" >&2 || { echo "make-deb: lintian reports errors" >&2; exit 1; }
 else
   echo "make-deb: lintian is not installed; the package is not checked" >&2
 fi
