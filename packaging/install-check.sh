@@ -2,7 +2,7 @@
 # The package as a user gets it: installs the Debian package, checks the installation at work
 # (check-installed.sh: the demo rendered with the installed pictavo-render, the installed pictavo
 # started offscreen and closed, xdg-mime's default application of project files), removes the
-# package and checks that nothing of it is left.
+# package (apt-get remove) and checks that nothing of it is left.
 #   install-check.sh PACKAGE.deb
 # Into the system itself only when run as root with CI=true (a throw-away CI machine) or with
 # PICTAVO_INSTALL_CHECK=system; otherwise into a throw-away root (dpkg-deb -x), where the system's
@@ -46,9 +46,11 @@ man -w pictavo-render >/dev/null 2>&1 || fail "man does not find pictavo-render(
 bash -c 'source /usr/share/bash-completion/bash_completion 2>/dev/null; __load_completion pictavo-render; complete -p pictavo-render' \
   >/dev/null 2>&1 || fail "bash does not load the completion of pictavo-render"
 
-say "apt-get remove --purge pictavo"
-apt-get remove --purge -y -qq pictavo >>/tmp/pictavo-install-check.log 2>&1 || fail "apt-get remove failed"
-dpkg-query -W -f='${Status}' pictavo 2>/dev/null | grep -q 'ok installed' && fail "the package is still installed"
+# A plain removal, as a user does it: with no configuration files the package leaves no record.
+say "apt-get remove pictavo"
+apt-get remove -y -qq pictavo >>/tmp/pictavo-install-check.log 2>&1 || fail "apt-get remove failed"
+status=$(dpkg-query -W -f='${Status}' pictavo 2>/dev/null)
+[ -z "$status" ] || [[ "$status" == *not-installed ]] || fail "dpkg still records the package: $status"
 left=$(while IFS= read -r f; do [ -e "$f" ] || [ -L "$f" ] && echo "$f"; done <<<"$files")
 [ -z "$left" ] || fail "files left after the removal: $left"
 for d in /usr/lib/pictavo /usr/share/pictavo /usr/share/doc/pictavo; do
