@@ -157,6 +157,27 @@ TEST(MainWindow, AddsMediaAndFollowsTheSelectionTabsViewsAndPlayState) {
         EXPECT_FALSE(visible("ptBtEditMenu"));
         trigger("PrjEdit");
         EXPECT_TRUE(visible("PanelEdit"));
+
+        // Fault: Save was disabled when the project lasted no time, even with unsaved changes: a
+        // project emptied by deleting every clip can be saved.
+        ITavoProject* project = nullptr;
+        ctrl()->GetProject(&project);
+        for (int i = videoClips(); i > 0; --i)
+            ctrl()->RemoveVideoClip(0, 0);
+        ITavoTextGroup* captions = nullptr;
+        project->GetTextGroup(&captions);
+        for (uint32_t level = 0; level < 3; ++level)
+            for (ITavoTextTrack* t = nullptr; captions->GetTrackByLevel(level, &t) == S_OK && t && t->GetClipCount() > 0;)
+                ctrl()->RemoveTextClip(int32_t(level), 0);
+        ITavoAudioGroup* sounds = nullptr;
+        project->GetAudioGroup(&sounds);
+        for (ITavoAudioTrack* t = nullptr; sounds->GetTrackByLevel(0, &t) == S_OK && t && t->GetClipCount() > 0;)
+            ctrl()->RemoveAudioClip(0, 0);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(project->GetRenderDuration(), 0);
+        EXPECT_TRUE(f->isWindowModified());
+        EXPECT_TRUE(action("PrjSave")->isEnabled());
+        EXPECT_TRUE(action("PrjSaveAs")->isEnabled());
     });
 }
 

@@ -487,6 +487,19 @@ TEST_F(Hub, StartAndPlayPositionsStayInsideTheProject) {
     EXPECT_EQ(ctrl->SetStartPosition(length + 1), E_FAIL);
     EXPECT_EQ(ctrl->GetStartPosition(), length / 2);
     EXPECT_EQ(ctrl->GetPlayPosition(nullptr, &duration), E_POINTER);
+
+    // Fault: positions were not clamped when the project got shorter, so Play could start past
+    // the end. A second caption makes the project longer; removing it leaves both positions inside.
+    ASSERT_EQ(ctrl->AddText(0, -1, u"five more"), S_OK);
+    const int64_t longer = project->GetRenderDuration();
+    ASSERT_GT(longer, length);
+    ASSERT_EQ(ctrl->SetPlayPosition(longer), S_OK);
+    ASSERT_EQ(ctrl->SetStartPosition(longer - 1), S_OK);
+    ASSERT_EQ(ctrl->RemoveTextClip(0, 1), S_OK);
+    ASSERT_EQ(project->GetRenderDuration(), length);
+    EXPECT_EQ(ctrl->GetPlayPosition(&position, &duration), S_OK);
+    EXPECT_EQ(position, length);
+    EXPECT_EQ(ctrl->GetStartPosition(), length);
     ctrl->CloseProject();
     EXPECT_EQ(ctrl->SetStartPosition(0), S_FALSE);
 }
