@@ -63,6 +63,8 @@ public:
     void Unsubscribe(const void* owner);
     // Forgets a path (its file changed).
     void Forget(const QString& path);
+    // Whether pictures wait for the next batch (tests wait for it to be decoded).
+    bool HasPending() const { return !m_pending.isEmpty(); }
 
 private:
     CPtPictureCache() = default;
