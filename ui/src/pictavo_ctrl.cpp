@@ -179,44 +179,54 @@ HRESULT CPictavoCtrl::OpenProject(const char16_t* path) {
 HRESULT CPictavoCtrl::OpenProjectAs(const char16_t* path, OpenMode mode) {
     if (!path)
         return E_POINTER;
-    if (m_project)
-        CloseProject();
+    // The new file is checked, locked and loaded first; the open project is closed only when the
+    // new one is ready, so a failed or refused open leaves it as it was.
     const QString file = QString::fromUtf16(path);
-    // A file that is not there is a failure, not an empty project.
-    if (!QFileInfo(file).isFile())
+    // A file that is not there is a failure, not an empty project; so is a file that is no
+    // project (another document element), which a save would otherwise replace.
+    if (!QFileInfo(file).isFile() || !tavoui::LooksLikeProject(file))
         return E_FAIL;
+    CProjectSafety::Claim claim;
     if (mode == OpenMode::Normal || mode == OpenMode::ReadOnly) {
-        if (HRESULT hr = m_safety->BeforeOpen(file, mode == OpenMode::ReadOnly); FAILED(hr))
+        if (HRESULT hr = m_safety->ClaimLock(file, mode == OpenMode::ReadOnly, &claim); FAILED(hr))
             return hr;
     }
-    HRESULT hr = CreateTavoProject(&m_project);
+    ITavoProject* fresh = nullptr;
+    const auto abandon = [&](HRESULT hr) {
+        if (fresh)
+            CloseTavoProject(&fresh);
+        m_safety->DropClaim(claim);
+        return hr;
+    };
+    HRESULT hr = CreateTavoProject(&fresh);
     if (FAILED(hr))
-        return hr;
-    hr = LoadTavoProject(m_project, path);
-    if (FAILED(hr)) {
-        m_safety->ProjectClosing();
-        return hr;
-    }
+        return abandon(hr);
+    hr = LoadTavoProject(fresh, path);
     // S_FALSE: the file could not be parsed as a project; the caller must hear of it.
-    if (hr != S_OK) {
-        m_safety->ProjectClosing(); // gives back the lock taken above
-        return E_FAIL;
-    }
-    if (mode == OpenMode::Recovered) {
-        // The automatic save stands in for the project file it names.
-        const QString own = QString::fromUtf16(m_project->GetLocation());
+    if (hr != S_OK)
+        return abandon(FAILED(hr) ? hr : E_FAIL);
+    if (mode == OpenMode::Normal || mode == OpenMode::ReadOnly) {
+        // The location written in a file is a hint (a copy names its original): the project is the
+        // file it was opened from.
+        const QFileInfo info(file);
+        fresh->SetLocation(u16(info.absoluteFilePath()));
+        fresh->SetName(u16(info.completeBaseName()));
+    } else if (mode == OpenMode::Recovered) {
+        // The automatic save stands in for the project file it names (checked by the caller).
+        const QString own = QString::fromUtf16(fresh->GetLocation());
         if (!own.isEmpty()) {
-            if (HRESULT locked = m_safety->BeforeOpen(own, false); FAILED(locked)) {
-                CloseTavoProject(&m_project);
-                return locked;
-            }
+            if (HRESULT locked = m_safety->ClaimLock(own, false, &claim); FAILED(locked))
+                return abandon(locked);
         }
     }
-    hr = tavoui::CreateProjectCacheFolder(m_project);
+    hr = tavoui::CreateProjectCacheFolder(fresh);
     if (FAILED(hr))
-        return hr;
+        return abandon(hr);
+    if (m_project)
+        CloseProject();
+    m_project = fresh;
     m_startPosition = m_playPosition = 0;
-    m_safety->ProjectOpened(m_project, mode == OpenMode::Recovered);
+    m_safety->ProjectOpened(m_project, mode == OpenMode::Recovered, claim);
     Notify(nullptr, kTavoKindProject, SyncProjectOpened, m_project);
     return S_OK;
 }
@@ -532,20 +542,27 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
         return tavoui::MediaKindOf(path) == TavoFileAudio ? MediaRole::Audio : MediaRole::Visual;
     };
 
+    // Workers may outlive this call: a cancelled batch does not wait for the file being inspected
+    // (a huge video can take a while). What they make afterwards is dropped with the shared
+    // state, which removes its temporary pictures.
     struct Shared {
         std::mutex mutex;
         std::vector<std::optional<PreparedMedia>> results;
         std::atomic<bool> cancel{false};
+        QEventLoop* loop = nullptr; // while AddFiles waits on it
     };
     auto shared = std::make_shared<Shared>();
     shared->results.resize(static_cast<size_t>(paths.size()));
     QEventLoop loop;
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount())));
+    shared->loop = &loop;
+    if (!m_addPool) {
+        m_addPool = std::make_unique<QThreadPool>();
+        m_addPool->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount())));
+    }
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
         const MediaRole r = roleOf(path);
-        pool.start([shared, i, path, r, cache, &loop] {
+        m_addPool->start([shared, i, path, r, cache] {
             LowerThisThreadsPriority();
             PreparedMedia media;
             if (shared->cancel) {
@@ -554,11 +571,10 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
             } else {
                 media = tavoui::PrepareMedia(path, r, cache);
             }
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->results[static_cast<size_t>(i)] = std::move(media);
-            }
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+            std::lock_guard lock(shared->mutex);
+            shared->results[static_cast<size_t>(i)] = std::move(media);
+            if (shared->loop)
+                QMetaObject::invokeMethod(shared->loop, "quit", Qt::QueuedConnection);
         });
     }
 
@@ -619,7 +635,10 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
     if (report.cancelled && report.lastResult == S_OK && paths.size() == 1)
         report.lastResult = E_ABORT;
     shared->cancel = true;
-    pool.waitForDone(); // results still pending remove their pictures when dropped
+    {
+        std::lock_guard lock(shared->mutex);
+        shared->loop = nullptr; // results still pending remove their pictures when dropped
+    }
     progress.reset();
     if (--m_busy == 0)
         m_safety->CommitPending(); // the files of one batch are one step
