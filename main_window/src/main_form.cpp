@@ -920,11 +920,11 @@ QString reasonOf(HRESULT hr, const QString& path, bool save) {
         return QObject::tr("the file does not exist");
     if (!save && !info.isReadable())
         return QObject::tr("the file cannot be read (permission denied)");
-    if (save && (hr == E_WRITE_PROTECT || (info.exists() && !info.isWritable())))
+    if (save && info.exists() && (hr == E_WRITE_PROTECT || !info.isWritable()))
         return QObject::tr("the file is write-protected");
     if (save && hr == E_DISK_FULL)
         return QObject::tr("the disk is full");
-    if (save && !QFileInfo(info.absolutePath()).isWritable())
+    if (save && (hr == E_WRITE_PROTECT || !QFileInfo(info.absolutePath()).isWritable()))
         return QObject::tr("the folder cannot be written to");
     if (hr == static_cast<HRESULT>(0x80070002))
         return QObject::tr("the file cannot be found");

@@ -136,8 +136,7 @@ bool TMainForm::OfferRecovery() {
         if (hr < 0) {
             QMessageBox::warning(this, m_context.productTitle,
                                  tr("The changes of \"%1\" could not be recovered.").arg(name));
-            newProject();
-            return false;
+            return false; // the open project stays as it was
         }
         m_projectPath = QString::fromUtf16(info.projectPath);
         m_textCounter = 0;

@@ -341,6 +341,26 @@ TEST(MainWindow, AFailedOpenOrSaveSaysWhyAndKeepsTheWork) {
         EXPECT_TRUE(locked.contains(QStringLiteral("is open in another Pictavo window"))) << locked.toStdString();
         EXPECT_EQ(project(), open) << "Cancel leaves the open project, not a blank one";
         EXPECT_EQ(prop("projectPath").toString(), kept);
+
+        // A write-protected project is not replaced, whoever runs the editor (also root).
+        const QString readOnly = dir + QStringLiteral("/readonly.ptprj");
+        chooseFile(readOnly);
+        trigger("PrjSaveAs");
+        ASSERT_TRUE(QFileInfo::exists(readOnly));
+        const QByteArray before = [&] {
+            QFile in(readOnly);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        }();
+        ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                        QFileDevice::ReadOther));
+        ASSERT_EQ(ctrl()->AddText(2, -1, u"Even more"), S_OK);
+        answer(QMessageBox::Ok, &text);
+        trigger("PrjSave");
+        EXPECT_TRUE(text.contains(QStringLiteral("write-protected"))) << text.toStdString();
+        EXPECT_TRUE(f->isWindowModified());
+        QFile in(readOnly);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), before);
     });
 }
 

@@ -542,27 +542,20 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
         return tavoui::MediaKindOf(path) == TavoFileAudio ? MediaRole::Audio : MediaRole::Visual;
     };
 
-    // Workers may outlive this call: a cancelled batch does not wait for the file being inspected
-    // (a huge video can take a while). What they make afterwards is dropped with the shared
-    // state, which removes its temporary pictures.
     struct Shared {
         std::mutex mutex;
         std::vector<std::optional<PreparedMedia>> results;
         std::atomic<bool> cancel{false};
-        QEventLoop* loop = nullptr; // while AddFiles waits on it
     };
     auto shared = std::make_shared<Shared>();
     shared->results.resize(static_cast<size_t>(paths.size()));
     QEventLoop loop;
-    shared->loop = &loop;
-    if (!m_addPool) {
-        m_addPool = std::make_unique<QThreadPool>();
-        m_addPool->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount())));
-    }
+    QThreadPool pool;
+    pool.setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount())));
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
         const MediaRole r = roleOf(path);
-        m_addPool->start([shared, i, path, r, cache] {
+        pool.start([shared, i, path, r, cache, &loop] {
             LowerThisThreadsPriority();
             PreparedMedia media;
             if (shared->cancel) {
@@ -571,10 +564,11 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
             } else {
                 media = tavoui::PrepareMedia(path, r, cache);
             }
-            std::lock_guard lock(shared->mutex);
-            shared->results[static_cast<size_t>(i)] = std::move(media);
-            if (shared->loop)
-                QMetaObject::invokeMethod(shared->loop, "quit", Qt::QueuedConnection);
+            {
+                std::lock_guard lock(shared->mutex);
+                shared->results[static_cast<size_t>(i)] = std::move(media);
+            }
+            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
         });
     }
 
@@ -635,10 +629,7 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
     if (report.cancelled && report.lastResult == S_OK && paths.size() == 1)
         report.lastResult = E_ABORT;
     shared->cancel = true;
-    {
-        std::lock_guard lock(shared->mutex);
-        shared->loop = nullptr; // results still pending remove their pictures when dropped
-    }
+    pool.waitForDone(); // results still pending remove their pictures when dropped
     progress.reset();
     if (--m_busy == 0)
         m_safety->CommitPending(); // the files of one batch are one step

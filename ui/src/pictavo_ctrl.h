@@ -17,7 +17,6 @@
 #include "ui/tavo_ui.h"
 
 #include <QString>
-#include <QThreadPool>
 #include <QStringList>
 #include <memory>
 #include <vector>
@@ -131,6 +130,4 @@ private:
     uint64_t m_projectEpoch = 0; // changes whenever the project is closed
     bool m_releasePending = false;
     std::unique_ptr<CProjectSafety> m_safety;
-    // The workers that inspect added files; a cancelled batch leaves them to finish on their own.
-    std::unique_ptr<QThreadPool> m_addPool;
 };
