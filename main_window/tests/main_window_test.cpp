@@ -322,7 +322,11 @@ TEST(MainWindow, AFailedOpenOrSaveSaysWhyAndKeepsTheWork) {
 
         // Held by an editor on another computer: Cancel keeps the open project too.
         const QString held = dir + QStringLiteral("/held.ptprj");
-        ASSERT_TRUE(QFile::copy(kept, held));
+        {
+            QFile project(held);
+            ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+            project.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Pictavo></Pictavo>\n");
+        }
         {
             QFile lock(dir + QStringLiteral("/.held.ptprj.lock"));
             ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
