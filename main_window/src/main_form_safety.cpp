@@ -14,17 +14,11 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QPushButton>
-#include <QSaveFile>
 #include <QStandardPaths>
 
 namespace {
 
 constexpr int kRecentCount = 10;
-
-QString recentFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Pictavo/recent-projects");
-}
 
 std::u16string u16(const QString& s) {
     return s.toStdU16String();
@@ -51,6 +45,22 @@ bool TMainForm::isReadOnlyProject() const {
 void TMainForm::onSafetyChanged() {
     if (!m_safety)
         return;
+    // A failed automatic save is told once, without stopping the user's work.
+    const char16_t* problem = m_safety->AutosaveProblem();
+    const QString problemText = problem ? QString::fromUtf16(problem) : QString();
+    if (problemText != m_autosaveProblem) {
+        m_autosaveProblem = problemText;
+        if (!problemText.isEmpty()) {
+            auto* box = new QMessageBox(QMessageBox::Warning, m_context.productTitle,
+                                        tr("Your changes could not be saved automatically."), QMessageBox::Ok, this);
+            box->setObjectName(QStringLiteral("AutosaveProblemBox"));
+            box->setInformativeText(problemText + tr("\n\nPictavo tries again every minute; save the project to keep "
+                                                     "your changes."));
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->setModal(false);
+            box->show();
+        }
+    }
     const bool modified = m_safety->IsModified() != 0;
     if (modified != m_modified) {
         m_modified = modified;
@@ -87,7 +97,14 @@ bool TMainForm::OfferRecovery() {
     if (!m_ctrl || !m_safety)
         return false;
     int32_t count = 0;
-    if (ListTavoUIAutosaves(nullptr, 0, &count) != S_OK || count <= 0)
+    const HRESULT listed = ListTavoUIAutosaves(nullptr, 0, &count);
+    if (listed == E_ACCESSDENIED) {
+        QMessageBox::warning(this, m_context.productTitle,
+                             tr("Automatic saves are not offered: their folder belongs to another user, is a link "
+                                "or cannot be made private."));
+        return false;
+    }
+    if (listed != S_OK || count <= 0)
         return false;
     std::vector<TavoAutosaveInfo> list(static_cast<size_t>(count));
     if (ListTavoUIAutosaves(list.data(), count, &count) != S_OK)
@@ -119,8 +136,7 @@ bool TMainForm::OfferRecovery() {
         if (hr < 0) {
             QMessageBox::warning(this, m_context.productTitle,
                                  tr("The changes of \"%1\" could not be recovered.").arg(name));
-            newProject();
-            return false;
+            return false; // the open project stays as it was
         }
         m_projectPath = QString::fromUtf16(info.projectPath);
         m_textCounter = 0;
@@ -197,26 +213,20 @@ void TMainForm::OfferRelink() {
 
 void TMainForm::loadRecent() {
     m_recent.clear();
-    QFile f(recentFile());
-    if (!f.open(QIODevice::ReadOnly))
+    std::u16string buffer(1 << 16, u'\0');
+    int32_t count = 0;
+    if (ReadTavoUIRecentProjects(buffer.data(), static_cast<int32_t>(buffer.size()), &count) != S_OK)
         return;
-    for (const QByteArray& line : f.read(1 << 20).split('\n')) {
-        const QString path = QString::fromUtf8(line).trimmed();
-        if (!path.isEmpty() && QDir::isAbsolutePath(path) && !m_recent.contains(path))
-            m_recent << path;
-        if (m_recent.size() == kRecentCount)
-            break;
-    }
+    for (const char16_t* p = buffer.data(); *p; p += std::char_traits<char16_t>::length(p) + 1)
+        m_recent << QString::fromUtf16(p);
 }
 
 void TMainForm::saveRecent() const {
-    QDir().mkpath(QFileInfo(recentFile()).absolutePath());
-    QSaveFile f(recentFile());
-    if (!f.open(QIODevice::WriteOnly))
-        return;
+    std::u16string list;
     for (const QString& path : m_recent)
-        f.write(path.toUtf8() + '\n');
-    f.commit();
+        list += path.toStdU16String() + u'\0';
+    list += u'\0';
+    WriteTavoUIRecentProjects(list.c_str()); // a failure is told on standard error; the menu still works
 }
 
 void TMainForm::addRecent(const QString& path) {
