@@ -139,6 +139,7 @@ TEST_F(Core, OpeningAProjectWithAnEmptyCacheMakesItsPicturesAgain) {
     tavoui::CPtPictureCache::Instance().Subscribe(&owner, [&] { ++repaints; });
     Ctrl c;
     ASSERT_EQ(c.ctrl->OpenProject(u16(file).c_str()), S_OK);
+    c.ctrl->GetProject(&c.project); // the opened file is a project object of its own
     // The pictures are moved into place on this thread once made, never inside OpenProject.
     const auto placed = [&] { return c.cache().filter(QRegularExpression(QStringLiteral("^[^.]"))); };
     EXPECT_TRUE(placed().isEmpty());
