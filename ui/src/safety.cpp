@@ -29,6 +29,25 @@ using pt::settings::Key;
 
 namespace tavoui {
 namespace {
+// Writes paths as NUL-terminated texts followed by one more NUL into a caller's buffer of size
+// units; with no buffer and size 0 it only answers that one is needed.
+HRESULT writePathList(const QStringList& list, char16_t* paths, int32_t size) {
+    qsizetype need = 1;
+    for (const QString& f : list)
+        need += f.size() + 1;
+    if (!paths)
+        return size == 0 ? TAVOUI_E_BUFFER_TOO_SMALL : E_POINTER;
+    if (need > size)
+        return TAVOUI_E_BUFFER_TOO_SMALL;
+    char16_t* out = paths;
+    for (const QString& f : list) {
+        std::memcpy(out, f.utf16(), sizeof(char16_t) * f.size());
+        out += f.size();
+        *out++ = 0;
+    }
+    *out = 0;
+    return S_OK;
+}
 
 const char16_t* u16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
 
@@ -738,21 +757,7 @@ HRESULT CProjectSafety::GetMissingMedia(char16_t* paths, int32_t size, int32_t* 
     if (!count)
         return E_POINTER;
     *count = static_cast<int32_t>(m_missing.size());
-    qsizetype need = 1;
-    for (const QString& f : m_missing)
-        need += f.size() + 1;
-    if (!paths)
-        return size == 0 ? TAVOUI_E_BUFFER_TOO_SMALL : E_POINTER;
-    if (need > size)
-        return TAVOUI_E_BUFFER_TOO_SMALL;
-    char16_t* out = paths;
-    for (const QString& f : m_missing) {
-        std::memcpy(out, f.utf16(), sizeof(char16_t) * f.size());
-        out += f.size();
-        *out++ = 0;
-    }
-    *out = 0;
-    return S_OK;
+    return writePathList(m_missing, paths, size);
 }
 
 HRESULT CProjectSafety::RelinkMedia(const char16_t* oldPath, const char16_t* newPath, int32_t* relinked) {
@@ -927,21 +932,7 @@ PT_EXTERN_C HRESULT ReadTavoUIRecentProjects(char16_t* paths, int32_t size, int3
         }
     }
     *count = static_cast<int32_t>(recent.size());
-    qsizetype need = 1;
-    for (const QString& f : recent)
-        need += f.size() + 1;
-    if (!paths)
-        return size == 0 ? TAVOUI_E_BUFFER_TOO_SMALL : E_POINTER;
-    if (need > size)
-        return TAVOUI_E_BUFFER_TOO_SMALL;
-    char16_t* out = paths;
-    for (const QString& f : recent) {
-        std::memcpy(out, f.utf16(), sizeof(char16_t) * f.size());
-        out += f.size();
-        *out++ = 0;
-    }
-    *out = 0;
-    return S_OK;
+    return writePathList(recent, paths, size);
 }
 
 PT_EXTERN_C HRESULT WriteTavoUIRecentProjects(const char16_t* paths) {
