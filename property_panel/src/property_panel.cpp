@@ -5,6 +5,7 @@
 #include "data/property_info.h"
 #include "labels.h"
 #include "settings/keys.h"
+#include "ui/qt_text.h"
 #include "ui/tavo_ui.h"
 
 #include <QApplication>
@@ -33,14 +34,10 @@ namespace {
 
 using pt::settings::Key;
 
-QString qs(const char16_t* s) {
-    return s ? QString::fromUtf16(s) : QString();
-}
+using tavoui::qs;
 
 QString timeText(int64_t t) {
-    char16_t text[256] = {};
-    FormatTimeText(t, 1, 0, text);
-    return QString::fromUtf16(text);
+    return tavoui::TimeText(t, true, false);
 }
 
 // The choices of the list rows, by path.

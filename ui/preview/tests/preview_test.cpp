@@ -5,6 +5,7 @@
 #include "clip_edits.h"
 #include "data/tavo_data.h"
 #include "des_player.h"
+#include "drag_payload.h"
 #include "engine/pictavo_engine.h"
 #include "fixtures.h"
 #include "media/tavo_media.h"
@@ -18,15 +19,17 @@
 #include "ui_util.h"
 #include "video_wnd.h"
 
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QShortcut>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
 #include <memory>
 #include <vector>
 
@@ -781,6 +784,134 @@ TEST_F(Preview, AProjectWithAMissingFileSaysWhichAndEndsCleanly) {
     EXPECT_EQ(view->Engine(), nullptr);
     EXPECT_FALSE(view->PlayTimerActive());
     EXPECT_EQ(recorder.count(SyncPlayStarted), recorder.count(SyncPlayStopped));
+}
+
+} // namespace
+
+namespace {
+
+// The green of a new caption's text over a red picture: a pixel of the caption.
+bool showsCaptionOverRed(const QImage& image) {
+    int green = 0, red = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb c = image.pixel(x, y);
+            green += qGreen(c) > 160 && qRed(c) < 90 && qBlue(c) < 90;
+            red += qRed(c) > 160 && qGreen(c) < 90 && qBlue(c) < 90;
+        }
+    return green > 10 && red > 100;
+}
+
+TEST_F(Preview, AHandMovedPlayPositionShowsTheProjectsPictureThereUntilSomethingIsSelected) {
+    const QString red = scratch(QStringLiteral("preview-position")) + QStringLiteral("/red.png");
+    QImage fill(320, 240, QImage::Format_RGB32);
+    fill.fill(Qt::red);
+    ASSERT_TRUE(fill.save(red, "PNG"));
+    addVisual(red);                                 // 0 … 5 s
+    ASSERT_EQ(ctrl->AddText(0, -1, u"WWWW"), S_OK); // 0 … 5 s, green letters
+    ITavoVideoClip* clip = videoAt(0);
+    ITavoTextClip* caption = textAt(0);
+    CPtPrvwVideoWnd& v = videoWnd();
+
+    // The timeline's scale press: the clip there is selected, then the position is shown.
+    select(kTavoKindVideoClip, clip);
+    EXPECT_FALSE(showsCaptionOverRed(v.grab().toImage())) << "the clip's own picture has no caption";
+    ASSERT_EQ(ctrl->SetPlayPosition(2 * kSec), S_OK);
+    ctrl->Notify(nullptr, kTavoKindProject, SyncShowPosition, project);
+    ASSERT_TRUE(waitFor([&] { return view->ShowingPosition() && v.EngineAttached(); }, 5000));
+    EXPECT_FALSE(view->Playing());
+    EXPECT_TRUE(waitFor([&] { return showsCaptionOverRed(v.grab().toImage()); }, 10000))
+        << "the project's picture at 2 s: the picture with the caption over it";
+    int64_t at = 0, length = 0;
+    ASSERT_EQ(view->Engine()->GetPosition(&at, &length), S_OK);
+    EXPECT_NEAR(double(at), double(2 * kSec), double(kSec) / 5);
+    EXPECT_EQ(view->EngineState(), kPlayPaused);
+    EXPECT_EQ(view->PlayingEngine(), nullptr) << "the trim editor has nothing playing";
+
+    // A drag of the thumb asks many times in one pass: one engine stays and follows.
+    IPictavoEngine* engine = view->Engine();
+    for (int64_t t : {3 * kSec, 4 * kSec}) {
+        ASSERT_EQ(ctrl->SetPlayPosition(t), S_OK);
+        ctrl->Notify(nullptr, kTavoKindProject, SyncShowPosition, project);
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int64_t now = 0, total = 0;
+            return view->Engine() && SUCCEEDED(view->Engine()->GetPosition(&now, &total)) &&
+                   std::llabs(now - 4 * kSec) < kSec / 5;
+        },
+        10000));
+    EXPECT_EQ(view->Engine(), engine);
+
+    // Selecting something else shows that again.
+    select(kTavoKindTextClip, caption);
+    EXPECT_FALSE(view->ShowingPosition());
+    EXPECT_EQ(view->Engine(), nullptr);
+    EXPECT_FALSE(v.EngineAttached());
+
+    // Play starts the project from a position shown.
+    ASSERT_EQ(ctrl->SetPlayPosition(1 * kSec), S_OK);
+    ctrl->Notify(nullptr, kTavoKindProject, SyncShowPosition, project);
+    ASSERT_TRUE(waitFor([&] { return view->ShowingPosition(); }, 5000));
+    view->OnPanelCommand(CPtPrvwCtrlPanel::kPlay);
+    EXPECT_TRUE(view->Playing());
+    EXPECT_FALSE(view->ShowingPosition());
+    ASSERT_EQ(view->StopPlayback(), S_OK);
+    EXPECT_EQ(view->Engine(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Drag enter and drop as the window's widget receives them; the accepted action.
+Qt::DropAction dropOn(QWidget* w, const QMimeData* mime) {
+    const QPoint at = w->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+QStringList messageTexts() {
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            texts << box->text() + u' ' + box->informativeText();
+    return texts;
+}
+
+TEST_F(Preview, DropsAreRefusedWhileTheProjectPlaysAndFailuresAreTold) {
+    const QString picture = detailPicture();
+    addVisual(picture);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(picture)});
+    QMimeData material;
+    material.setData(QStringLiteral("application/x-pictavo-ptmvideo"),
+                     tavoui::EncodeMaterialPayload({{1, 2, picture}}, QCoreApplication::applicationPid()));
+
+    ASSERT_EQ(view->StartPlayback(), S_OK);
+    ASSERT_TRUE(view->Playing());
+    EXPECT_EQ(dropOn(view->GetHwnd(), &files), Qt::IgnoreAction);
+    EXPECT_EQ(dropOn(view->GetHwnd(), &material), Qt::IgnoreAction);
+    EXPECT_EQ(ctrl->AddVisualFile(0, -1, u16(picture).c_str(), 0), TAVOUI_E_PLAYING);
+    EXPECT_EQ(videoAt(1), nullptr) << "nothing was added while the project played";
+    ASSERT_EQ(view->StopPlayback(), S_OK);
+
+    EXPECT_EQ(dropOn(view->GetHwnd(), &files), Qt::CopyAction);
+    EXPECT_NE(videoAt(1), nullptr);
+    // A material whose file is gone is named in a message, not dropped without a word.
+    const QString gone = scratch(QStringLiteral("preview-gone")) + QStringLiteral("/gone.png");
+    QMimeData missing;
+    missing.setData(QStringLiteral("application/x-pictavo-ptmvideo"),
+                    tavoui::EncodeMaterialPayload({{1, 3, gone}}, QCoreApplication::applicationPid()));
+    EXPECT_EQ(dropOn(view->GetHwnd(), &missing), Qt::IgnoreAction);
+    EXPECT_TRUE(
+        waitFor([&] { return messageTexts().join(u'\n').contains(QStringLiteral("gone.png")); }, 2000))
+        << messageTexts().join(u'\n').toStdString();
 }
 
 } // namespace
