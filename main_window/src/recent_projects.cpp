@@ -1,0 +1,108 @@
+#include "recent_projects.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QSaveFile>
+#include <QStandardPaths>
+#include <algorithm>
+
+namespace {
+
+constexpr int kRecentCount = 10;
+
+QString recentFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Pictavo/recent-projects");
+}
+
+} // namespace
+
+RecentProjects::RecentProjects(QMenu* menu, QObject* parent) : QObject(parent), m_menu(menu) {
+    load();
+    rebuildMenu();
+}
+
+
+void RecentProjects::load() {
+    m_paths.clear();
+    QFile f(recentFile());
+    if (!f.open(QIODevice::ReadOnly))
+        return;
+    for (const QByteArray& line : f.read(1 << 20).split('\n')) {
+        const QString path = QString::fromUtf8(line).trimmed();
+        if (!path.isEmpty() && QDir::isAbsolutePath(path) && !m_paths.contains(path))
+            m_paths << path;
+        if (m_paths.size() == kRecentCount)
+            break;
+    }
+}
+
+void RecentProjects::save() const {
+    QDir().mkpath(QFileInfo(recentFile()).absolutePath());
+    QSaveFile f(recentFile());
+    if (!f.open(QIODevice::WriteOnly))
+        return;
+    for (const QString& path : m_paths)
+        f.write(path.toUtf8() + '\n');
+    f.commit();
+}
+
+void RecentProjects::add(const QString& path) {
+    if (path.isEmpty())
+        return;
+    load(); // another window may have added some
+    m_paths.removeAll(path);
+    m_paths.prepend(path);
+    while (m_paths.size() > kRecentCount)
+        m_paths.removeLast();
+    save();
+    rebuildMenu();
+}
+
+void RecentProjects::rebuildMenu() {
+    if (!m_menu)
+        return;
+    m_menu->clear();
+    int n = 0;
+    bool anyGone = false;
+    for (const QString& path : m_paths) {
+        const QFileInfo info(path);
+        QAction* a = m_menu->addAction(QStringLiteral("&%1  %2").arg(++n % 10).arg(info.fileName()));
+        a->setToolTip(QDir::toNativeSeparators(path));
+        a->setStatusTip(QDir::toNativeSeparators(path));
+        a->setObjectName(QStringLiteral("Recent%1").arg(n));
+        if (!info.isFile()) {
+            a->setEnabled(false); // gone: shown, but it cannot be opened
+            a->setText(a->text() + tr(" (missing)"));
+            anyGone = true;
+            continue;
+        }
+        connect(a, &QAction::triggered, this, [this, path] { emit openRequested(path); });
+    }
+    if (m_paths.isEmpty()) {
+        m_menu->addAction(tr("No recent projects"))->setEnabled(false);
+        return;
+    }
+    m_menu->addSeparator();
+    QAction* prune = m_menu->addAction(tr("Remove Missing Projects"));
+    prune->setObjectName(QStringLiteral("RecentRemoveMissing"));
+    prune->setEnabled(anyGone);
+    connect(prune, &QAction::triggered, this, [this] {
+        load();
+        m_paths.erase(std::remove_if(m_paths.begin(), m_paths.end(),
+                                      [](const QString& p) { return !QFileInfo(p).isFile(); }),
+                       m_paths.end());
+        save();
+        rebuildMenu();
+    });
+    QAction* clear = m_menu->addAction(tr("Clear List"));
+    clear->setObjectName(QStringLiteral("RecentClear"));
+    connect(clear, &QAction::triggered, this, [this] {
+        m_paths.clear();
+        save();
+        rebuildMenu();
+    });
+}
