@@ -6,6 +6,7 @@
 #   ./pictavo.sh bench   builds and runs the benchmarks under bench/
 #   ./pictavo.sh run     starts the desktop application (./pictavo.sh run FILE.ptprj opens a project)
 #   ./pictavo.sh desktop installs the menu entry, the icon and the .ptprj file type for this user
+#   ./pictavo.sh package builds the Debian package build/package/pictavo_<version>_<arch>.deb
 #   ./pictavo.sh setup   only installs the Debian packages
 set -euo pipefail
 cd "$(dirname "$(readlink -f "$0")")"
@@ -18,6 +19,8 @@ PACKAGES=(
   libpugixml-dev libsqlite3-dev sqlite3
   libgtest-dev libgmock-dev googletest libbenchmark-dev
   ffmpeg fontconfig fonts-dejavu-core fonts-liberation2 locales
+  qt6-svg-dev dpkg-dev lintian man-db groff-base desktop-file-utils shared-mime-info xdg-utils
+  appstream bash-completion
 )
 
 setup() {
@@ -71,12 +74,24 @@ run_tests() {
   return $rc
 }
 
+# ---- The installation: the Debian package, and the check of it that ends the test command.
+package() {
+  cmake --build build -j "$JOBS" --target pictavo_screenshots
+  packaging/make-deb.sh build build/package
+}
+# Installs the package (into this machine on CI, else into a throw-away root), uses it, removes it.
+install_check() {
+  echo "== the Debian package: build, install, use, remove ==" >&2
+  package
+  packaging/install-check.sh build/package/pictavo_*.deb
+}
+
 cmd=${1:-build}
 shift || true
 case "$cmd" in
   setup) setup ;;
   build) setup; build; echo "pictavo: application folder is $ROOT/build/app" >&2 ;;
-  test) setup; build; build_asan; build_tsan; run_tests ;;
+  test) setup; build; build_asan; build_tsan; run_tests; install_check ;;
   tsan) setup; build_tsan; run_tsan_tests ;;
   bench)
     setup; build
@@ -99,9 +114,10 @@ case "$cmd" in
     command -v update-mime-database >/dev/null && update-mime-database "$share/mime" || true
     command -v update-desktop-database >/dev/null && update-desktop-database "$share/applications" || true
     echo "pictavo: installed the menu entry and the .ptprj file type under $share" >&2 ;;
+  package) setup; build; package ;;
   demo)
     setup; build
     if [ ! -x build/app/pictavo-render ]; then echo "pictavo: the demo needs the engine, which is not built yet" >&2; exit 1; fi
     exec "$ROOT/tools/demo.sh" "$@" ;;
-  *) echo "usage: $0 {build|test|tsan|bench|run|desktop|demo|setup}" >&2; exit 2 ;;
+  *) echo "usage: $0 {build|test|tsan|bench|run|desktop|package|demo|setup}" >&2; exit 2 ;;
 esac

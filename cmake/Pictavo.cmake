@@ -1,14 +1,17 @@
 # Declaring the deliverables and their tests: one call each.
 
-# pictavo_module(<target> KIND <dll|plug|app|exe|tool> SOURCES ... [LIBS ...] [INCLUDE ...]
+# pictavo_module(<target> KIND <dll|plug|app|exe|tool> [INSTALL] SOURCES ... [LIBS ...] [INCLUDE ...]
 #                [OUTPUT_NAME <name>])
 #   dll    shared library in app/dll         (libraries such as TavoData)
 #   plug   shared library in app/PlugDll     (plug-in modules)
 #   app    shared library in the app folder  (filter modules, the codec engine)
 #   exe    executable in the app folder      (the launcher, the headless tools)
 # Run paths are $ORIGIN-relative so the application folder can be moved as a whole.
+# `cmake --install` puts the libraries and modules into <prefix>/lib/pictavo, laid out as the
+# application folder; an executable is installed (into <prefix>/bin, its run path pointing at
+# <prefix>/lib/pictavo) only when it says INSTALL, so that developers' tools stay in the build.
 function(pictavo_module target)
-  cmake_parse_arguments(M "" "KIND;OUTPUT_NAME" "SOURCES;LIBS;INCLUDE" ${ARGN})
+  cmake_parse_arguments(M "INSTALL" "KIND;OUTPUT_NAME" "SOURCES;LIBS;INCLUDE" ${ARGN})
   if(M_KIND STREQUAL "dll")
     add_library(${target} SHARED ${M_SOURCES})
     set(dir ${PICTAVO_DLL_DIR})
@@ -33,6 +36,21 @@ function(pictavo_module target)
     RUNTIME_OUTPUT_DIRECTORY ${dir}
     BUILD_WITH_INSTALL_RPATH ON
     INSTALL_RPATH "${rpath}")
+  # Installed libraries keep the application folder's layout (and so their run paths) under
+  # lib/pictavo; an installed executable in bin/ reaches it through its own run path.
+  if(M_KIND STREQUAL "exe")
+    if(M_INSTALL)
+      set_target_properties(${target} PROPERTIES
+        BUILD_WITH_INSTALL_RPATH OFF
+        BUILD_RPATH "${rpath}"
+        INSTALL_RPATH "$ORIGIN/../${PICTAVO_INSTALL_APP_DIR}:$ORIGIN/../${PICTAVO_INSTALL_APP_DIR}/dll")
+      install(TARGETS ${target} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+    endif()
+  else()
+    file(RELATIVE_PATH sub ${PICTAVO_APP_DIR} ${dir})
+    install(TARGETS ${target} LIBRARY DESTINATION ${PICTAVO_INSTALL_APP_DIR}/${sub}
+            PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
+  endif()
   if(M_OUTPUT_NAME)
     set_target_properties(${target} PROPERTIES OUTPUT_NAME ${M_OUTPUT_NAME})
   endif()

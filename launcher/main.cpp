@@ -1,9 +1,11 @@
 // The launcher: loads every module of "dll/" and then "PlugDll/" beside the executable, starts the
 // main window plug-in "PictavoMui" and, when it returns, unloads the modules in reverse order.
-// The command line is handed to the main window (pictavo [FILE.ptprj]). One thread.
+// The command line is handed to the main window (pictavo [--quit-after-start] [FILE.ptprj]); --help
+// and --version are answered here, before anything is loaded, so they need no display. The modules
+// are found beside the executable or, when it is installed in <prefix>/bin, in <prefix>/lib/pictavo
+// (plug/application_folder.h). One thread.
 #include <dirent.h>
 #include <dlfcn.h>
-#include <limits.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "main_window/i_pictavo_mui.h"
+#include "plug/application_folder.h"
 #include "plug/plug.h"
 #include "plug/plug_auto_ptr.h"
 
@@ -21,16 +24,18 @@ namespace {
 constexpr const char* kProductTitle = "Pictavo";
 constexpr const char* kMainPlugin = "PictavoMui";
 
-// The executable's folder, ending with '/'.
-std::string executableFolder() {
-    char path[PATH_MAX];
-    ssize_t n = readlink("/proc/self/exe", path, sizeof path - 1);
-    if (n <= 0)
-        return "./";
-    path[n] = 0;
-    std::string s(path);
-    return s.substr(0, s.rfind('/') + 1);
-}
+// Kept in step with the manual page pictavo(1); a test compares the two.
+constexpr const char* kUsage =
+    "Usage: pictavo [OPTION]... [PROJECT.ptprj]\n"
+    "Arrange pictures, video clips, music and captions into a movie.\n"
+    "\n"
+    "  PROJECT.ptprj        open this project at start (else a new project)\n"
+    "  --quit-after-start   close the window as soon as it has opened (and the project loaded),\n"
+    "                       as a check that the program starts; exits 0 when it did\n"
+    "  -h, --help           show this help and exit\n"
+    "  --version            show the version and exit\n"
+    "\n"
+    "Qt's own options (-platform, -style, ...) are accepted too.\n";
 
 bool hasModuleSuffix(const std::string& name) {
     if (name.size() < 3)
@@ -69,7 +74,18 @@ void unloadModules(std::vector<void*>& modules) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const std::string appFolder = executableFolder();
+    for (int i = 1; i < argc; ++i) {
+        const std::string a = argv[i];
+        if (a == "--help" || a == "-h") {
+            std::fputs(kUsage, stdout);
+            return 0;
+        }
+        if (a == "--version") {
+            std::printf("pictavo %s\n", PICTAVO_VERSION);
+            return 0;
+        }
+    }
+    const std::string appFolder = pictavo::applicationFolderFor(pictavo::executableFolder());
     std::vector<void*> modules;
     loadModules(appFolder + "dll/", modules);
     loadModules(appFolder + "PlugDll/", modules);

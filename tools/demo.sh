@@ -5,13 +5,15 @@
 # is. Run by `./pictavo.sh demo`, which installs and builds first; extra arguments go to
 # pictavo-render (for example --profile "WebM VP9/Opus 720p" -o build/demo/pictavo-demo.webm).
 #   tools/demo.sh [pictavo-render options]
+# PICTAVO_RENDER names another pictavo-render (an installed one), PICTAVO_DEMO_DIR another folder
+# for the movie and the project (default build/demo).
 set -euo pipefail
 ROOT=$(cd "$(dirname "$(readlink -f "$0")")/.." && pwd)
 APP=${PICTAVO_APP_DIR:-$ROOT/build/app}
 SAMPLES=$ROOT/resources/samples
-OUT=$ROOT/build/demo
+OUT=${PICTAVO_DEMO_DIR:-$ROOT/build/demo}
 
-render=$APP/pictavo-render
+render=${PICTAVO_RENDER:-$APP/pictavo-render}
 if [ ! -x "$render" ]; then
   echo "demo: $render is not built (run ./pictavo.sh demo)" >&2
   exit 1

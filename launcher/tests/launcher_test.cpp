@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -17,6 +18,7 @@ struct RunResult {
     int exitCode = -1;
     std::vector<std::string> log;
     std::string stderrText;
+    std::string stdoutText;
 };
 
 class LauncherTest : public ::testing::Test {
@@ -34,12 +36,13 @@ protected:
         fs::copy_file(fs::path(PICTAVO_TEST_DIR) / "launcher" / module, m_app / target);
     }
 
-    RunResult run(const std::string& args = "") {
+    RunResult run(const std::string& args = "", const fs::path& executable = "pictavo") {
         RunResult r;
         const fs::path log = m_app / "probe.log";
         const fs::path err = m_app / "stderr.txt";
-        std::string cmd = "PICTAVO_PROBE_LOG='" + log.string() + "' '" + (m_app / "pictavo").string() + "' " +
-                          args + " 2>'" + err.string() + "'";
+        const fs::path out = m_app / "stdout.txt";
+        std::string cmd = "PICTAVO_PROBE_LOG='" + log.string() + "' '" + (m_app / executable).string() + "' " +
+                          args + " 2>'" + err.string() + "' >'" + out.string() + "'";
         int status = std::system(cmd.c_str());
         r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
         std::ifstream in(log);
@@ -48,6 +51,9 @@ protected:
         std::stringstream s;
         s << std::ifstream(err).rdbuf();
         r.stderrText = s.str();
+        std::stringstream o;
+        o << std::ifstream(out).rdbuf();
+        r.stdoutText = o.str();
         return r;
     }
 
@@ -100,6 +106,53 @@ TEST_F(LauncherTest, WithoutTheMainPluginSaysSoUnloadsAndFails) {
     EXPECT_EQ(r.log, expected);
     EXPECT_NE(r.stderrText.find("PictavoMui"), std::string::npos) << r.stderrText;
     EXPECT_EQ(std::count(r.stderrText.begin(), r.stderrText.end(), '\n'), 1) << r.stderrText;
+}
+
+// Installed under a prefix: the executable in bin/, the application folder in lib/pictavo/.
+TEST_F(LauncherTest, InstalledUnderAPrefixLoadsTheModulesOfLibPictavo) {
+    fs::create_directories(m_app / "bin");
+    fs::rename(m_app / "pictavo", m_app / "bin/pictavo");
+    put("probe.so", "lib/pictavo/dll/a.so");
+    put("probe_mui.so", "lib/pictavo/PlugDll/mui.so");
+    fs::create_directories(m_app / "share/pictavo");
+    std::ofstream(m_app / "share/pictavo/pictavo.png") << "png";
+    fs::create_directories(m_app / "lib/pictavo/sys/soft");
+    fs::create_symlink("../../../../share/pictavo", m_app / "lib/pictavo/sys/soft/Pictavo");
+    RunResult r = run("", "bin/pictavo");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    const std::vector<std::string> expected = {"load a.so",        "load mui.so", "arguments 1",
+                                               "run Pictavo icon", "release",     "unload mui.so",
+                                               "unload a.so"};
+    EXPECT_EQ(r.log, expected);
+}
+
+// An application folder wins over an installation beside it, so a copy of build/app put anywhere
+// runs its own modules.
+TEST_F(LauncherTest, AnApplicationFolderBesideAnInstallationKeepsItsOwnModules) {
+    fs::create_directories(m_app / "bin");
+    fs::rename(m_app / "pictavo", m_app / "bin/pictavo");
+    put("probe_mui.so", "bin/PlugDll/own.so");
+    put("probe_mui.so", "lib/pictavo/PlugDll/installed.so");
+    RunResult r = run("", "bin/pictavo");
+    EXPECT_EQ(r.exitCode, 0) << r.stderrText;
+    ASSERT_FALSE(r.log.empty());
+    EXPECT_EQ(r.log.front(), "load own.so");
+    EXPECT_EQ(std::count(r.log.begin(), r.log.end(), "load installed.so"), 0);
+}
+
+// --help and --version answer without loading anything (no display, no modules needed).
+TEST_F(LauncherTest, HelpAndVersionAnswerWithoutLoadingModules) {
+    put("probe_mui.so", "PlugDll/mui.so");
+    for (const char* option : {"--help", "-h", "--version"}) {
+        RunResult r = run(std::string("project.ptprj ") + option);
+        EXPECT_EQ(r.exitCode, 0) << option;
+        EXPECT_TRUE(r.log.empty()) << option;
+        EXPECT_EQ(r.stderrText, "") << option;
+        if (std::string(option) == "--version")
+            EXPECT_EQ(r.stdoutText.rfind("pictavo ", 0), 0u) << r.stdoutText;
+        else
+            EXPECT_NE(r.stdoutText.find("--quit-after-start"), std::string::npos) << r.stdoutText;
+    }
 }
 
 TEST_F(LauncherTest, EmptyApplicationFolderFailsCleanly) {

@@ -10,6 +10,8 @@
 #include <QFileInfo>
 #include <QMessageBox>
 #include <QPointer>
+#include <QTimer>
+#include <cstring>
 #include <exception>
 
 namespace {
@@ -82,10 +84,16 @@ bool PictavoMui::Run(const char* icon, const char* productTitle) {
         if (config.valid() && config.load((context.dataFolder + QStringLiteral("config.xml")).toStdString()))
             context.version = QString::fromStdU16String(config.text(u"product\\version"));
     }
-    // The only command-line argument is a project file to open (the application object has taken
-    // its own options out of the list already).
-    if (m_argv && m_argc >= 2 && m_argv[1])
-        context.projectToOpen = QString::fromLocal8Bit(m_argv[1]);
+    // The command line holds a project file to open and "--quit-after-start" (close the window as
+    // soon as it has opened: a check that the program starts); the application object has taken
+    // its own options out of the list already.
+    bool quitAfterStart = false;
+    for (int i = 1; m_argv && i < m_argc && m_argv[i]; ++i) {
+        if (std::strcmp(m_argv[i], "--quit-after-start") == 0)
+            quitAfterStart = true;
+        else if (context.projectToOpen.isEmpty())
+            context.projectToOpen = QString::fromLocal8Bit(m_argv[i]);
+    }
     publishMuiContext(&context);
     const QString oldName = QApplication::applicationDisplayName();
     // The window's end ends Run, not the application: a host's other loops and dialogs go on.
@@ -103,6 +111,8 @@ bool PictavoMui::Run(const char* icon, const char* productTitle) {
         QEventLoop loop;
         QObject::connect(form, &QObject::destroyed, &loop, &QEventLoop::quit);
         form->setAttribute(Qt::WA_DeleteOnClose);
+        if (quitAfterStart)
+            QTimer::singleShot(0, form, [form] { form->close(); });
         if (form)
             loop.exec();
         delete form.data();

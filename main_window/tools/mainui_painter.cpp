@@ -3,7 +3,11 @@
 // the left tab panels and the preview area stay light. Pictures are painted at twice their size
 // on screen so they stay crisp when scaled.
 //
-//   mainui-painter <Skins/MainUI folder> <application icon file>
+//   mainui-painter <Skins/MainUI folder> <application icon file> [<icon theme folder>]
+//
+// With an icon theme folder it also paints the installed icons there, in the hicolor theme's
+// layout: the application's ("pictavo") and the project files' ("application-x-pictavo-project")
+// at 48, 128 and 256 pixels and as scalable pictures.
 #include <QDir>
 #include <QFileInfo>
 #include <QFont>
@@ -12,6 +16,7 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QSvgGenerator>
 #include <cmath>
 #include <cstdio>
 #include <functional>
@@ -370,12 +375,60 @@ void appIcon(QPainter& p, const QRectF& r) {
     playGlyph(p, QRectF(m.x() - s * 0.1, m.y() - s * 0.1, s * 0.2, s * 0.2), kWindow);
 }
 
+// A project file: a sheet with a folded corner that carries the application's picture.
+void projectIcon(QPainter& p, const QRectF& r) {
+    const double s = r.width();
+    const double l = r.left() + s * 0.16, t = r.top() + s * 0.05, rt = r.right() - s * 0.16,
+                 b = r.bottom() - s * 0.05, fold = s * 0.2;
+    QPainterPath sheet;
+    sheet.moveTo(l, t);
+    sheet.lineTo(rt - fold, t);
+    sheet.lineTo(rt, t + fold);
+    sheet.lineTo(rt, b);
+    sheet.lineTo(l, b);
+    sheet.closeSubpath();
+    fill(p, sheet, kLight);
+    stroke(p, sheet, kLine, s * 0.02);
+    QPainterPath corner;
+    corner.moveTo(rt - fold, t);
+    corner.lineTo(rt - fold, t + fold);
+    corner.lineTo(rt, t + fold);
+    corner.closeSubpath();
+    fill(p, corner, QColor(0xC8, 0xCE, 0xD8));
+    stroke(p, corner, kLine, s * 0.02);
+    appIcon(p, QRectF(r.left() + s * 0.22, r.top() + s * 0.36, s * 0.56, s * 0.56));
+}
+
+// One icon of the theme: PNG pictures at the theme's fixed sizes and a scalable SVG picture.
+void themeIcon(const QString& themeFolder, const QString& context, const QString& name,
+               void (*paint)(QPainter&, const QRectF&)) {
+    for (const int size : {48, 128, 256})
+        picture(QStringLiteral("%1/%2x%2/%3/%4.png").arg(themeFolder).arg(size).arg(context, name), size, size,
+                [&](QPainter& p) { paint(p, QRectF(0, 0, size, size)); }, 1);
+    const QString svg = QStringLiteral("%1/scalable/%2/%3.svg").arg(themeFolder, context, name);
+    QDir().mkpath(QFileInfo(svg).absolutePath());
+    QSvgGenerator generator;
+    generator.setFileName(svg);
+    generator.setSize(QSize(128, 128));
+    generator.setViewBox(QRect(0, 0, 128, 128));
+    generator.setTitle(name);
+    QPainter p;
+    if (!p.begin(&generator)) {
+        std::fprintf(stderr, "mainui-painter: cannot write %s\n", qPrintable(svg));
+        g_failed = true;
+        return;
+    }
+    p.setRenderHint(QPainter::Antialiasing);
+    paint(p, QRectF(0, 0, 128, 128));
+    p.end();
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     QGuiApplication app(argc, argv);
     if (argc < 3) {
-        std::fprintf(stderr, "usage: mainui-painter <Skins/MainUI folder> <application icon file>\n");
+        std::fprintf(stderr, "usage: mainui-painter <Skins/MainUI folder> <application icon file> [<icon theme folder>]\n");
         return 2;
     }
     g_root = QString::fromLocal8Bit(argv[1]);
@@ -544,5 +597,10 @@ int main(int argc, char** argv) {
     // The application icon, beside the data folder's files.
     picture(QString::fromLocal8Bit(argv[2]), 128, 128,
             [](QPainter& p) { appIcon(p, QRectF(0, 0, 128, 128)); });
+    if (argc > 3) {
+        const QString theme = QString::fromLocal8Bit(argv[3]);
+        themeIcon(theme, QStringLiteral("apps"), QStringLiteral("pictavo"), appIcon);
+        themeIcon(theme, QStringLiteral("mimetypes"), QStringLiteral("application-x-pictavo-project"), projectIcon);
+    }
     return g_failed ? 1 : 0;
 }

@@ -13,7 +13,8 @@ public:
     virtual bool Run(const char* icon, const char* productTitle) = 0;
     // The process's command line (borrowed; it must outlive Run), called before Run. Qt reads its
     // options from it, and one further argument names a project file (.ptprj) to open at start;
-    // without it the window starts with a new project. Returns true.
+    // without it the window starts with a new project. "--quit-after-start" closes the window as
+    // soon as it has opened (a check that the program starts). Returns true.
     virtual bool SetArguments(int32_t argc, char** argv) = 0;
 
 protected:

@@ -13,6 +13,7 @@
 #include "engine/pictavo_engine.h"
 #include "media/tavo_media.h"
 #include "option_file/profile_store.h"
+#include "plug/application_folder.h"
 #include "render/export_run.h"
 #include "render/output_guard.h"
 #include "render/progress.h"
@@ -58,11 +59,10 @@ std::string quoted(const fs::path& p) {
     return "'" + p.string() + "'";
 }
 
-// The folder of this executable: the application folder with dll/, PlugDll/ and sys/.
+// The application folder with dll/, PlugDll/ and sys/: this executable's folder, or
+// <prefix>/lib/pictavo when it is installed in <prefix>/bin.
 fs::path applicationFolder() {
-    std::error_code ec;
-    const fs::path self = fs::read_symlink("/proc/self/exe", ec);
-    return ec ? fs::current_path(ec) : self.parent_path();
+    return pictavo::applicationFolderFor(pictavo::executableFolder());
 }
 
 // Qt's notes about the desktop session (no runtime folder, no display) mean nothing to a user of a
