@@ -19,7 +19,8 @@ TEST(BitRate, TheRateAskedForIsDeliveredWithinTenPercent) {
     const fs::path dir = scratch("bitrate");
     const fs::path samples = fs::path(PICTAVO_SOURCE_DIR) / "resources" / "samples";
     fs::create_directories(dir / "pictures");
-    for (const char* name : {"Sunrise.jpg", "Aurora.jpg", "Seahorse.jpg", "Lantern.jpg", "Fractal.jpg", "Waves.jpg"})
+    for (const char* name : {"Sunrise.jpg", "Aurora.jpg", "Seahorse.jpg", "Lantern.jpg", "Fractal.jpg", "Waves.jpg",
+                             "Life.jpg", "Spire.jpg", "Signal.jpg", "Spiral.jpg"})
         fs::copy_file(samples / name, dir / "pictures" / name);
     fs::create_directories(dir / "video");
     ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=1280x720:r=25:d=30", "-c:v", "libx264", "-preset", "ultrafast",
