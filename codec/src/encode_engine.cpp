@@ -283,18 +283,6 @@ bool CFFEncodeEngine::setupVideo() {
     ExtraOptions extra;
     std::string ignored;
     parseExtra(p.extra, extra, &ignored);
-    // H.264 and H.265 in one pass drift from the bit rate asked for (a quarter over on pictures in
-    // motion): a rate buffer of two seconds with the asked rate as its ceiling holds the average
-    // to it over any show of half a minute or more, at almost no cost in speed. Extra parameters
-    // that choose their own rate control keep it.
-    const bool h26x = std::strcmp(codec->name, "libx264") == 0 || std::strcmp(codec->name, "libx265") == 0;
-    const bool ownRateControl = av_dict_get(extra.video, "crf", nullptr, 0) || av_dict_get(extra.video, "qp", nullptr, 0) ||
-                                av_dict_get(extra.video, "maxrate", nullptr, 0) ||
-                                av_dict_get(extra.video, "bufsize", nullptr, 0);
-    if (h26x && p.videoBitRate > 0 && !ownRateControl) {
-        enc->rc_max_rate = p.videoBitRate;
-        enc->rc_buffer_size = static_cast<int>(std::min<int64_t>(int64_t(p.videoBitRate) * 2, INT32_MAX));
-    }
     av_dict_copy(&opts, extra.video, 0);
     int r = avcodec_open2(enc.get(), codec, &opts);
     av_dict_free(&opts);
