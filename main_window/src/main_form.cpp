@@ -208,6 +208,13 @@ void TMainForm::createMaterialWindows() {
         w.wnd->Create(kChildVisible, &r, w.panel, w.id);
         w.wnd->Refresh();
     }
+    // The message boxes' titles and texts: the control and both windows read them from this file.
+    const std::u16string texts =
+        pt::toUtf16((m_context.dataFolder + QStringLiteral("Skins/TavoUI/messagebox.xml")).toStdString());
+    m_materialCtrl->SetTextFile(texts.c_str());
+    for (ITavoMaterialWnd* w : {m_videoWnd, m_audioWnd})
+        if (w)
+            w->SetSkinFile(texts.c_str());
 }
 
 void TMainForm::createPanels() {

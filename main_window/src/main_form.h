@@ -85,7 +85,7 @@ public:
     // State for tests and the sync view.
     IPictavoCtrl* pictavoCtrl() const { return m_ctrl; }
     IPtPreviewCtrl* previewCtrl() const { return m_preview; }
-    double zoomFactor() const { return m_zoom; }
+    double zoomFactor() const { return m_timeline ? m_timeline->GetZoom() : 1.0; }
     bool isModifiedProject() const { return m_modified; }
     const QString& projectPath() const { return m_projectPath; }
     bool isPlaying() const { return m_playing; }
@@ -169,6 +169,8 @@ private:
     void PrjAddText();
     void ZoomIn();
     void ZoomOut();
+    // The whole project in the timeline's visible width (Ctrl+0).
+    void ZoomToFit();
     void Ratio43();
     void Ratio169();
     void ActHelpContent();
@@ -187,6 +189,8 @@ private:
     int64_t renderDuration() const;
     // Asks whether to save a changed project; false when the user cancelled (or a save failed).
     bool maybeSave();
+    // Has every in-place editor write the text it holds (before questions, saves and mode switches).
+    void commitPendingEdits();
     bool saveTo(const QString& path);
     bool openFrom(const QString& path);
     void newProject();
@@ -252,7 +256,6 @@ private:
     RecentProjects* m_recentProjects = nullptr;
 
     // Window state.
-    double m_zoom = 1.0;
     QString m_projectPath;
     bool m_modified = false;
     bool m_transitionSelected = false;

@@ -190,8 +190,8 @@ void TMainForm::buildEditPanels() {
         {"BtnAddVideo", "add_video.png", tr("Add Videos or Images"), &TMainForm::PrjAddVideo, "PrjAddVideo"},
         {"BtnAddAudio", "add_audio.png", tr("Add Audios"), &TMainForm::PrjAddAudio, "PrjAddAudio"},
         {"BtnAddText", "add_text.png", tr("Add Text"), &TMainForm::PrjAddText, "PrjAddText"},
-        {"ZoomIn", "zoom_out.png", tr("Zoom Out"), &TMainForm::ZoomIn, "ZoomIn"},
-        {"ZoomOut", "zoom_in.png", tr("Zoom In"), &TMainForm::ZoomOut, "ZoomOut"},
+        {"ZoomIn", "zoom_in.png", tr("Zoom In"), &TMainForm::ZoomIn, "ZoomIn"},
+        {"ZoomOut", "zoom_out.png", tr("Zoom Out"), &TMainForm::ZoomOut, "ZoomOut"},
     };
     for (int i = 0; i < 5; ++i) {
         const bool zoom = i >= 3;
@@ -260,6 +260,9 @@ void TMainForm::buildMenus() {
     findChild<QAction*>(QStringLiteral("PrjOpen"))->setShortcut(QKeySequence::Open);
     findChild<QAction*>(QStringLiteral("PrjSave"))->setShortcut(QKeySequence::Save);
     findChild<QAction*>(QStringLiteral("AppExit"))->setShortcut(QKeySequence::Quit);
+    QAction* fit = makeAction("ZoomToFit", tr("Zoom to Fit the Project"), &TMainForm::ZoomToFit);
+    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
+    addAction(fit);
 
     m_menuHelp = new QMenu(this);
     m_menuHelp->setObjectName(QStringLiteral("PopMenuHelp"));
@@ -381,6 +384,7 @@ bool TMainForm::MoveVerticalSplitter(int newLowerHeight) {
 // ---- modes, tabs, views ----
 
 void TMainForm::showMode(bool create) {
+    commitPendingEdits();
     m_createMode = create;
     m_modes->setCurrentWidget(create ? m_panelCreate : m_panelEdit);
     m_btnEdit->setChecked(!create);

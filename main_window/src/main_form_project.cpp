@@ -45,8 +45,9 @@ void TMainForm::updateActions() {
     const bool busy = conversionBusy();
     enable("PrjEdit", !busy);
     enable("PrjConvert", notEmpty && !m_playing);
-    enable("PrjSave", notEmpty);
-    enable("PrjSaveAs", notEmpty);
+    // A project emptied by deleting every clip can still be saved.
+    enable("PrjSave", notEmpty || (hasProject && m_modified));
+    enable("PrjSaveAs", notEmpty || (hasProject && m_modified));
     enable("PrjClose", notEmpty && !busy);
     enable("PrjNew", m_ctrl != nullptr && !busy);
     enable("PrjOpen", m_ctrl != nullptr && !busy);
@@ -329,6 +330,7 @@ void TMainForm::newProject() {
 }
 
 bool TMainForm::maybeSave() {
+    commitPendingEdits();
     if (!m_modified)
         return true;
     const QString name =
@@ -354,6 +356,7 @@ bool TMainForm::maybeSave() {
 void TMainForm::PrjNew() {
     if (!m_ctrl || conversionBusy())
         return;
+    commitPendingEdits();
     if (m_modified) {
         // The save question covers the confirmation: Discard or Save is the answer yes.
         if (!maybeSave())
@@ -417,18 +420,29 @@ void TMainForm::PrjAddText() {
     showView(1);
 }
 
+// The timeline keeps the one zoom factor (Ctrl+wheel changes it too, and it stops at the
+// scale's limits); the buttons start from it.
 void TMainForm::ZoomIn() {
-    m_zoom /= 2;
     if (m_timeline)
-        m_timeline->SetZoom(m_zoom);
+        m_timeline->SetZoom(m_timeline->GetZoom() / 2);
     showView(1);
 }
 
 void TMainForm::ZoomOut() {
-    m_zoom *= 2;
     if (m_timeline)
-        m_timeline->SetZoom(m_zoom);
+        m_timeline->SetZoom(m_timeline->GetZoom() * 2);
     showView(1);
+}
+
+void TMainForm::ZoomToFit() {
+    showView(1);
+    if (m_timeline)
+        m_timeline->ZoomToFit();
+}
+
+void TMainForm::commitPendingEdits() {
+    if (m_ctrl)
+        CommitTavoUIPendingEdits(m_ctrl); // what is being typed counts before the question or switch
 }
 
 void TMainForm::setRatio(int mode) {

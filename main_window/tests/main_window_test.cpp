@@ -107,6 +107,23 @@ TEST(MainWindow, AddsMediaAndFollowsTheSelectionTabsViewsAndPlayState) {
         trigger("ZoomIn");
         EXPECT_DOUBLE_EQ(prop("zoomFactor").toDouble(), 2.0);
         EXPECT_EQ(prop("currentView").toInt(), 1);
+        // The buttons do what their pictures and tips say, stop at the scale's limits without
+        // going dead, and share the factor with Ctrl+wheel.
+        EXPECT_EQ(form()->findChild<QAbstractButton*>(QStringLiteral("ZoomIn"))->toolTip(), QStringLiteral("Zoom In"));
+        EXPECT_EQ(form()->findChild<QAbstractButton*>(QStringLiteral("ZoomOut"))->toolTip(), QStringLiteral("Zoom Out"));
+        for (int i = 0; i < 30; ++i)
+            trigger("ZoomIn");
+        const double finest = prop("zoomFactor").toDouble();
+        trigger("ZoomOut");
+        EXPECT_DOUBLE_EQ(prop("zoomFactor").toDouble(), finest * 2) << "one click back out after the limit";
+        for (int i = 0; i < 30; ++i)
+            trigger("ZoomOut");
+        const double coarsest = prop("zoomFactor").toDouble();
+        trigger("ZoomIn");
+        EXPECT_DOUBLE_EQ(prop("zoomFactor").toDouble(), coarsest / 2);
+        trigger("ZoomToFit");
+        EXPECT_GT(prop("zoomFactor").toDouble(), 0.0);
+        EXPECT_LT(prop("zoomFactor").toDouble(), coarsest / 2);
 
         // Texts go to the text tracks 0, 1, 2 in turn, then 0 again.
         const int before0 = textClips(0);
@@ -140,6 +157,27 @@ TEST(MainWindow, AddsMediaAndFollowsTheSelectionTabsViewsAndPlayState) {
         EXPECT_FALSE(visible("ptBtEditMenu"));
         trigger("PrjEdit");
         EXPECT_TRUE(visible("PanelEdit"));
+
+        // Fault: Save was disabled when the project lasted no time, even with unsaved changes: a
+        // project emptied by deleting every clip can be saved.
+        ITavoProject* project = nullptr;
+        ctrl()->GetProject(&project);
+        for (int i = videoClips(); i > 0; --i)
+            ctrl()->RemoveVideoClip(0, 0);
+        ITavoTextGroup* captions = nullptr;
+        project->GetTextGroup(&captions);
+        for (uint32_t level = 0; level < 3; ++level)
+            for (ITavoTextTrack* t = nullptr; captions->GetTrackByLevel(level, &t) == S_OK && t && t->GetClipCount() > 0;)
+                ctrl()->RemoveTextClip(int32_t(level), 0);
+        ITavoAudioGroup* sounds = nullptr;
+        project->GetAudioGroup(&sounds);
+        for (ITavoAudioTrack* t = nullptr; sounds->GetTrackByLevel(0, &t) == S_OK && t && t->GetClipCount() > 0;)
+            ctrl()->RemoveAudioClip(0, 0);
+        QCoreApplication::processEvents();
+        ASSERT_EQ(project->GetRenderDuration(), 0);
+        EXPECT_TRUE(f->isWindowModified());
+        EXPECT_TRUE(action("PrjSave")->isEnabled());
+        EXPECT_TRUE(action("PrjSaveAs")->isEnabled());
     });
 }
 

@@ -296,6 +296,33 @@ TEST_F(MaterialWnd, SelectionFollowsTheControlKeyRules) {
     EXPECT_TRUE(list().selectedCells().empty());
 }
 
+// Fault: cells hidden by the search filter or a collapsed group kept their selection, and Delete
+// or a drag acted on them.
+TEST_F(MaterialWnd, HiddenCellsAreNotActedOn) {
+    m_wnd->Refresh();
+    select(3, 0);
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, Qt::ControlModifier, cellPoint(3, 1));
+    ASSERT_EQ(list().selectedCells().size(), 2u);
+    list().setFilter(QStringLiteral("no material is called this"));
+    EXPECT_TRUE(list().selectedCells().empty());
+    g_answer = QMessageBox::Ok;
+    QTest::keyClick(&list(), Qt::Key_Delete);
+    EXPECT_EQ(m_ctrl->CountMaterials(3), 3);
+    list().setFilter(QString());
+    EXPECT_TRUE(list().selectedCells().empty()) << "the selection does not come back with the cells";
+
+    select(3, 0);
+    ASSERT_EQ(list().selectedCells().size(), 1u);
+    const QPoint header = headerOf(3);
+    const QRect glyph(list().groups()[size_t(group(3))].rect.left() + 5, 0, 10, 0);
+    QTest::mouseClick(list().viewport(), Qt::LeftButton, {}, QPoint(glyph.left() + 3, header.y()));
+    ASSERT_FALSE(list().groups()[size_t(group(3))].expanded);
+    EXPECT_TRUE(list().selectedCells().empty());
+    EXPECT_EQ(m_wnd->StartDrag(), nullptr);
+    QTest::keyClick(&list(), Qt::Key_Delete);
+    EXPECT_EQ(m_ctrl->CountMaterials(3), 3);
+}
+
 TEST_F(MaterialWnd, DropsMoveOrCopyBetweenGroupsAndNeverDeleteWhatStayed) {
     const int32_t a = addUserGroup(u"A");
     const int32_t b = addUserGroup(u"B");

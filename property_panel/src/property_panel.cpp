@@ -5,7 +5,9 @@
 #include "data/property_info.h"
 #include "labels.h"
 #include "settings/keys.h"
+#include "ui/tavo_ui.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QComboBox>
@@ -69,9 +71,9 @@ bool isColourKey(Key key) {
 // stored value again at once.
 class PropertyRow {
 public:
-    PropertyRow(IPtDataPropertyBag* bag, IPtDPropertyInfoEntity* info, uint32_t classCode, uint32_t mediaKind,
-                QTreeWidget* grid, QTreeWidgetItem* parent)
-        : m_bag(bag), m_path(info->GetPath()), m_type(info->GetValueType()), m_input(info->GetInputKind()),
+    PropertyRow(IPtDataPropertyBag* bag, IPtDPropertyInfoEntity* info, uint32_t classCode, void* object,
+                uint32_t mediaKind, QTreeWidget* grid, QTreeWidgetItem* parent)
+        : m_bag(bag), m_class(classCode), m_object(object), m_path(info->GetPath()), m_type(info->GetValueType()), m_input(info->GetInputKind()),
           m_writable(info->GetAccess() & kTavoAccessWrite) {
         m_item = new QTreeWidgetItem(parent, {readableLabel(qs(info->GetPath()))});
         m_item->setToolTip(0, qs(info->GetPath()));
@@ -128,40 +130,43 @@ private:
     }
     double readDouble() { return m_bag->GetDoubleValue(m_path.c_str(), nullptr); }
 
-    // Writes and springs back when the bag (its monitor) refuses.
+    // One edit request per value; the row springs back when it is refused.
+    HRESULT request(int64_t integer, double number, const char16_t* text) {
+        return RequestTavoClipValue(m_class, m_object, m_path.c_str(), uint32_t(m_type), integer, number, text);
+    }
     void writeInt(int64_t v) {
         if (m_loading)
             return;
         HRESULT hr = E_FAIL;
         switch (m_type) {
         case kTavoTypeLong:
-            hr = v < INT32_MIN || v > INT32_MAX ? E_FAIL : m_bag->PutLong(m_path.c_str(), int32_t(v));
+            hr = v < INT32_MIN || v > INT32_MAX ? E_FAIL : request(v, 0, nullptr);
             break;
         case kTavoTypeULong:
-            hr = v < 0 || v > UINT32_MAX ? E_FAIL : m_bag->PutULong(m_path.c_str(), uint32_t(v));
+            hr = v < 0 || v > UINT32_MAX ? E_FAIL : request(v, 0, nullptr);
             break;
         case kTavoTypeInt64:
-            hr = m_bag->PutInt64(m_path.c_str(), v);
+            hr = request(v, 0, nullptr);
             break;
         case kTavoTypeDouble:
-            hr = m_bag->PutDouble(m_path.c_str(), double(v));
+            hr = request(0, double(v), nullptr);
             break;
         default:
             break;
         }
-        if (hr != S_OK)
+        if (FAILED(hr))
             load();
     }
     void writeDouble(double v) {
         if (m_loading)
             return;
-        if (m_bag->PutDouble(m_path.c_str(), v) != S_OK)
+        if (FAILED(request(0, v, nullptr)))
             load();
     }
     void writeString(const QString& v) {
         if (m_loading)
             return;
-        if (m_bag->PutString(m_path.c_str(), v.toStdU16String().c_str()) != S_OK)
+        if (FAILED(request(0, 0, v.toStdU16String().c_str())))
             load();
     }
 
@@ -323,6 +328,8 @@ private:
     }
 
     IPtDataPropertyBag* m_bag;
+    uint32_t m_class;
+    void* m_object;
     std::u16string m_path;
     int32_t m_type;
     int32_t m_input;
@@ -400,10 +407,27 @@ HRESULT TPropertyPanel::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uint3
         if (m_object)
             RefreshValues();
         break;
+    case SyncCommitPending:
+        commitFocusedEditor();
+        break;
+    case SyncCtrlReleasing:
+        SetPictavoCtrl(nullptr);
+        break;
     default:
         break;
     }
     return S_OK;
+}
+
+void TPropertyPanel::commitFocusedEditor() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!m_object || !focus || !m_grid->isAncestorOf(focus))
+        return;
+    // The editors write on editingFinished (line edits) and on a changed value (spin boxes).
+    if (auto* spin = qobject_cast<QAbstractSpinBox*>(focus))
+        spin->interpretText();
+    else if (auto* edit = qobject_cast<QLineEdit*>(focus))
+        emit edit->editingFinished();
 }
 
 void TPropertyPanel::RefreshValues() {
@@ -495,7 +519,7 @@ void TPropertyPanel::addGroup(IPtDPropertyInfoGroup* group, QTreeWidgetItem* par
         if (IPtDPropertyInfoEntity* entity = node->AsEntity()) {
             QTreeWidgetItem* holder = parent ? parent : m_grid->invisibleRootItem();
             m_rows.push_back(
-                std::make_unique<PropertyRow>(m_bag, entity, m_class, m_mediaKind, m_grid, holder));
+                std::make_unique<PropertyRow>(m_bag, entity, m_class, m_object, m_mediaKind, m_grid, holder));
         }
     }
 }

@@ -45,6 +45,8 @@ public:
 private:
     void showObject(uint32_t classCode, void* object);
     void clearObject();
+    // Writes what the focused editor of the grid holds (SyncCommitPending).
+    void commitFocusedEditor();
     void addGroup(IPtDPropertyInfoGroup* group, QTreeWidgetItem* parent);
 
     IPictavoCtrl* m_ctrl = nullptr;

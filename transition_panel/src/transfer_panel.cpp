@@ -291,7 +291,7 @@ void TTavoPanelTransferUI::buildGrid() {
         } else {
             row.spin = new QSpinBox(m_grid);
             row.spin->setRange(def.low, def.high);
-            row.spin->findChild<QLineEdit*>()->setReadOnly(true); // only the arrows change it
+            row.spin->setKeyboardTracking(false); // a typed number counts once it is complete
             editor = row.spin;
         }
         editor->setObjectName(QString::fromLatin1(def.row));
@@ -410,6 +410,7 @@ void TTavoPanelTransferUI::onSelectionChanged() {
     }
     // The rows show what was stored, not only their reset values ("overlap" 0.25, mask 201).
     fillRows();
+    showLength();
     HRESULT hr = E_FAIL;
     const int32_t mask = m_params->GetLongValue(u"MaskNum", &hr);
     if (hr == S_OK)
@@ -467,26 +468,38 @@ void TTavoPanelTransferUI::ShowTransition(ITavoVideoTrans* transition) {
         m_list->setCurrentRow(item, QItemSelectionModel::ClearAndSelect);
         showRowsOf(item); // also when the item was selected already
         fillRows();
+        showLength();
         m_grid->setCurrentItem(nullptr);
         m_loading = false;
         return;
     }
 }
 
+void TTavoPanelTransferUI::showLength() {
+    // The Duration row is the transition's own length (the effect's "Duration" parameter is only
+    // the preset a new transition starts with).
+    Row* duration = rowNamed("Duration");
+    if (!m_shown || !duration)
+        return;
+    HRESULT hr = E_FAIL;
+    IPtDataPropertyBag* bag = m_shown->GetPropertyBag();
+    const int64_t length = bag ? bag->GetInt64Value(pt::settings::path(Key::RenderDuration), &hr) : 0;
+    if (hr == S_OK && length > 0)
+        setRowText(*duration, QString::number(length / kTavoOneSecond));
+}
+
 void TTavoPanelTransferUI::Apply() {
     if (!m_shown)
         return;
-    IPtDataPropertyBag* bag = m_shown->GetPropertyBag();
     Row* duration = rowNamed("Duration");
-    const int64_t d = int64_t(duration->spin->value()) * 10'000'000;
-    if (!bag || bag->PutInt64(pt::settings::path(Key::RenderDuration), d) != S_OK) {
+    duration->spin->interpretText(); // a number still being typed counts
+    const int64_t d = int64_t(duration->spin->value()) * kTavoOneSecond;
+    // Effect, parameters and length are one request: all of them or none.
+    if (FAILED(RequestTavoTransitionEdit(m_shown, d, m_action.c_str(), m_params))) {
         QMessageBox box(QMessageBox::NoIcon, QString(), QStringLiteral("The Duration is invalid"),
                         QMessageBox::Ok, this);
         box.exec();
-        return;
     }
-    bag->PutString(pt::settings::path(Key::TransitionAction), m_action.c_str());
-    m_shown->SetParams(m_params);
 }
 
 void TTavoPanelTransferUI::showEvent(QShowEvent* event) {

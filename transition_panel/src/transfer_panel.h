@@ -58,6 +58,8 @@ private:
     void buildGrid();
     void onSelectionChanged();
     void onRowEdited(Row& row);
+    // Shows the shown transition's length in the Duration row.
+    void showLength();
     void showRowsOf(int item);
     void resetRows();
     void fillRows();

@@ -14,6 +14,7 @@
 #include <QMessageBox>
 #include <QSpinBox>
 #include <QStandardPaths>
+#include <QTest>
 #include <QTimer>
 #include <QTreeWidget>
 #include <dlfcn.h>
@@ -257,7 +258,7 @@ TEST_F(TransitionPanel, LoadingASmpteWipePicksTheItemOfItsMaskCode) {
         EXPECT_TRUE(m_list->currentItem()->isSelected());
         EXPECT_EQ(rowText(c.row), c.shown);
         EXPECT_TRUE(rowShown(c.row));
-        EXPECT_EQ(rowText("Duration"), "4");
+        EXPECT_EQ(rowText("Duration"), "1"); // the transition's own length, not the preset's
         EXPECT_EQ(m_preview.calls.size(), before); // loading neither resets nor previews
         EXPECT_EQ(snapshot(transParams()).size(), 2u);
     }
@@ -280,7 +281,10 @@ TEST_F(TransitionPanel, AnActionTextThatDiffersInLetterCaseMatchesNothing) {
     EXPECT_EQ(transParams()->GetDoubleValue(u"overlap", nullptr), 0.75);
 }
 
+// Fault: Apply reset the transition's length to the preset's "Duration" parameter (2 s) after the
+// user had set 5 s on the storyboard. The Duration row shows and applies the real length.
 TEST_F(TransitionPanel, ApplyRightAfterLoadingWritesBackWhatWasLoaded) {
+    ASSERT_EQ(m_trans->GetPropertyBag()->PutInt64(u"/Time/Render/Duration", 5 * kSec), S_OK);
     load(kIris, [](ITavoDataParams* p) {
         p->PutString(u"Motion", u"In");
         p->PutString(u"IrisStyle", u"Star");
@@ -291,7 +295,8 @@ TEST_F(TransitionPanel, ApplyRightAfterLoadingWritesBackWhatWasLoaded) {
     const ParamMap loaded = snapshot(transParams());
     m_form->findChild<QAbstractButton*>(QStringLiteral("BtnApply"))->click();
     IPtDataPropertyBag* bag = m_trans->GetPropertyBag();
-    EXPECT_EQ(bag->GetInt64Value(u"/Time/Render/Duration", nullptr), 3 * kSec);
+    EXPECT_EQ(rowText("Duration"), "5");
+    EXPECT_EQ(bag->GetInt64Value(u"/Time/Render/Duration", nullptr), 5 * kSec);
     EXPECT_EQ(std::u16string(bag->GetStringValue(u"/Transition/Action", nullptr)), kIris);
     EXPECT_EQ(snapshot(transParams()), loaded);
 
@@ -302,12 +307,22 @@ TEST_F(TransitionPanel, ApplyRightAfterLoadingWritesBackWhatWasLoaded) {
     EXPECT_EQ(std::u16string(bag->GetStringValue(u"/Transition/Action", nullptr)),
               u"{5AE1DAE0-1461-11d2-A484-00C04F8EFB69}");
     EXPECT_EQ(transParams()->GetLongValue(u"Spokes", nullptr), 10);
-    EXPECT_EQ(bag->GetInt64Value(u"/Time/Render/Duration", nullptr), 2 * kSec);
+    EXPECT_EQ(bag->GetInt64Value(u"/Time/Render/Duration", nullptr), 5 * kSec);
+
+    // Fault: typing into the Duration box did nothing (not even Backspace). A typed length counts.
+    auto* spin = child<QSpinBox>("Duration");
+    spin->setFocus();
+    spin->selectAll();
+    QTest::keyClick(spin, Qt::Key_Backspace);
+    QTest::keyClicks(spin, "3");
+    m_form->findChild<QAbstractButton*>(QStringLiteral("BtnApply"))->click();
+    EXPECT_EQ(bag->GetInt64Value(u"/Time/Render/Duration", nullptr), 3 * kSec);
 }
 
 TEST_F(TransitionPanel, ARefusedDurationIsReportedAndChangesNothing) {
     load(kIris, [](ITavoDataParams* p) { p->PutString(u"Motion", u"In"); });
     m_list->setCurrentRow(3); // Fade, not yet applied
+    child<QSpinBox>("Duration")->setValue(3); // a new length, which the bag refuses
     IPtDataPropertyBag* bag = m_trans->GetPropertyBag();
     DurationVeto veto;
     ASSERT_EQ(bag->AddObserver(&veto), S_OK);

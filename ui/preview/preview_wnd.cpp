@@ -2,6 +2,7 @@
 
 #include "drag_payload.h"
 #include "engine/engine_poll.h"
+#include "pictavo_ctrl.h"
 
 #include "trim_edit.h"
 #include "ui_config.h"
@@ -434,6 +435,8 @@ void CPtPreviewWnd::reportFailure(const QString& fallback) {
 HRESULT CPtPreviewWnd::StartPlayback() {
     if (!m_ctrl)
         return E_FAIL;
+    if (CPictavoCtrl* ctrl = CPictavoCtrl::FromInterface(m_ctrl))
+        ctrl->CommitPendingEdits(); // the engine reads the project as it is now
     endEngineUse();
     if (!createEngine())
         return E_FAIL;
@@ -721,6 +724,20 @@ bool CPtPreviewWnd::HandleKey(int key) {
 }
 
 HRESULT CPtPreviewWnd::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uint32_t event, void* object) {
+    if (event == SyncCtrlReleasing) {
+        DetachPictavoCtrl();
+        return S_OK;
+    }
+    if (event == SyncCommitPending) {
+        if (m_video)
+            m_video->WritePendingCaption();
+        return S_OK;
+    }
+    if (event == SyncEditCaption) {
+        if (m_video && object && object == m_curItem.Current())
+            m_video->BeginCaptionEdit();
+        return S_OK;
+    }
     int mask = 0;
     if (classCode == kTavoKindProject) {
         switch (event) {

@@ -1,5 +1,6 @@
 #include "trim_edit.h"
 
+#include "clip_edits.h"
 #include "preview_wnd.h"
 #include "settings/keys.h"
 #include "ui_config.h"
@@ -285,7 +286,10 @@ int32_t CPtXClipTrimEdit::storeMark(bool in, int32_t seconds) {
         return -1;
     IPtDataPropertyBag* bag = m_cur.CurrentBag();
     const char16_t* path = pt::settings::path(in ? Key::TrimStart : Key::TrimEnd);
-    bag->SetInt64(path, int64_t(seconds) * kSecond); // the clip's monitor may refuse it
+    // The request may refuse the mark; the stored one is answered then.
+    tavoui::edits::RequestMark(m_cur.CurrentClass(), m_cur.Current(),
+                               in ? tavoui::edits::Edge::Left : tavoui::edits::Edge::Right,
+                               int64_t(seconds) * kSecond);
     int64_t stored = 0;
     if (FAILED(bag->GetInt64(path, &stored)))
         return -1;

@@ -1,5 +1,6 @@
 #include "video_wnd.h"
 
+#include "clip_edits.h"
 #include "preview_wnd.h"
 #include "settings/keys.h"
 #include "ui_config.h"
@@ -10,6 +11,7 @@
 #include <QPainter>
 #include <QRegion>
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 
 using pt::settings::Key;
@@ -18,7 +20,6 @@ namespace {
 
 constexpr int kTolerance = 3;
 constexpr int kHandle = 5;
-constexpr int kMinimum = 100; // thousandths: the left and top edges keep the frame this wide
 
 bool near(int a, int b) {
     return std::abs(a - b) <= kTolerance;
@@ -174,10 +175,38 @@ void CPtPrvwVideoWnd::CommitCaptionEdit() {
     m_editing = false;
     const QString text = m_editor->toPlainText();
     if (currentIsText())
-        m_cur.CurrentBag()->SetString(pt::settings::path(Key::Caption), text.toStdU16String().c_str());
+        tavoui::edits::RequestCaption(static_cast<ITavoTextClip*>(m_cur.Current()), text.toStdU16String());
     m_editor->clear();
     m_editor->hide();
     update();
+}
+
+void CPtPrvwVideoWnd::BeginCaptionEdit() {
+    if (!currentIsText() || m_engine)
+        return;
+    if (m_editing) {
+        m_editor->setFocus();
+        return;
+    }
+    const char16_t* caption = nullptr;
+    m_cur.CurrentBag()->GetString(pt::settings::path(Key::Caption), &caption);
+    m_editor->setGeometry(m_area);
+    m_editor->setPlainText(caption ? QString::fromUtf16(caption) : QString());
+    m_editor->show();
+    m_editor->selectAll();
+    m_editor->setFocus();
+    m_editing = true;
+}
+
+void CPtPrvwVideoWnd::WritePendingCaption() {
+    if (!m_editing || !currentIsText())
+        return;
+    const std::u16string text = m_editor->toPlainText().toStdU16String();
+    const char16_t* stored = nullptr;
+    if (SUCCEEDED(m_cur.CurrentBag()->GetString(pt::settings::path(Key::Caption), &stored)) && stored &&
+        text == stored)
+        return;
+    tavoui::edits::RequestCaption(static_cast<ITavoTextClip*>(m_cur.Current()), text);
 }
 
 QRect CPtPrvwVideoWnd::FrameRect() const {
@@ -252,6 +281,9 @@ void CPtPrvwVideoWnd::dragStep(const QPoint& point) {
     const int R = L + W, Bt = T + H;
     const QRect f = FrameRect();
     const int fLeft = f.left(), fTop = f.top(), fRight = f.left() + f.width(), fBottom = f.top() + f.height();
+    // Every edge keeps the frame at least this wide and high (thousandths of the picture).
+    const int minimum = static_cast<int>(std::lround(
+        (crop ? tavoui::edits::kMinCropSize : tavoui::edits::kMinLayoutSize) * 1000));
     int nl = L, nt = T, nw = W, nh = H;
     if (m_hit == kHitInside) {
         if (point.x() != m_last.x())
@@ -265,62 +297,33 @@ void CPtPrvwVideoWnd::dragStep(const QPoint& point) {
         if (m_hit & kHitLeft) {
             const int x = std::clamp(point.x(), m_area.left(), std::max(m_area.left(), fRight));
             if (x != fLeft) {
-                nl = std::max(0, fx(x));
+                nl = std::min(std::max(0, fx(x)), R - minimum);
                 nw = R - nl;
-                if (nw < kMinimum) {
-                    nw = kMinimum;
-                    nl = R - kMinimum;
-                }
             }
         }
         if (m_hit & kHitTop) {
             const int y = std::clamp(point.y(), m_area.top(), std::max(m_area.top(), fBottom));
             if (y != fTop) {
-                nt = std::max(0, fy(y));
+                nt = std::min(std::max(0, fy(y)), Bt - minimum);
                 nh = Bt - nt;
-                if (nh < kMinimum) {
-                    nh = kMinimum;
-                    nt = Bt - kMinimum;
-                }
             }
         }
         if (m_hit & kHitRight) {
             const int x = std::clamp(point.x(), std::min(fLeft, areaRight), areaRight);
             if (x != fRight)
-                nw = fx(x) - L;
+                nw = std::clamp(fx(x) - L, minimum, 1000 - L);
         }
         if (m_hit & kHitBottom) {
             const int y = std::clamp(point.y(), std::min(fTop, areaBottom), areaBottom);
             if (y != fBottom)
-                nh = fy(y) - T;
+                nh = std::clamp(fy(y) - T, minimum, 1000 - T);
         }
     }
-    const Key left = crop ? Key::CropLeft : Key::LayoutLeft, top = crop ? Key::CropTop : Key::LayoutTop;
-    const Key width = crop ? Key::CropWidth : Key::LayoutWidth,
-              height = crop ? Key::CropHeight : Key::LayoutHeight;
-    const auto write = [&](Key key, int value, int old) {
-        if (value != old)
-            bag->SetDouble(pt::settings::path(key), value / 1000.0);
-    };
-    // Width, height, left, top; but an edge that moves out towards the area's start is written
-    // before its size, so that the monitor (which keeps position + size within 1) sees a valid
-    // pair at every step.
-    if (nl < L) {
-        write(left, nl, L);
-        write(width, nw, W);
-    } else {
-        write(width, nw, W);
-    }
-    if (nt < T) {
-        write(top, nt, T);
-        write(height, nh, H);
-    } else {
-        write(height, nh, H);
-    }
-    if (nl >= L)
-        write(left, nl, L);
-    if (nt >= T)
-        write(top, nt, T);
+    if (nl == L && nt == T && nw == W && nh == H)
+        return;
+    // The four values are one request: the frame moves whole or not at all.
+    tavoui::edits::RequestFrame(m_cur.CurrentClass(), m_cur.Current(),
+                                {nl / 1000.0, nt / 1000.0, nw / 1000.0, nh / 1000.0});
 }
 
 void CPtPrvwVideoWnd::mousePressEvent(QMouseEvent* event) {
@@ -371,14 +374,7 @@ void CPtPrvwVideoWnd::mouseDoubleClickEvent(QMouseEvent* event) {
         return;
     }
     if (currentIsText()) {
-        const char16_t* caption = nullptr;
-        m_cur.CurrentBag()->GetString(pt::settings::path(Key::Caption), &caption);
-        m_editor->setGeometry(m_area);
-        m_editor->setPlainText(caption ? QString::fromUtf16(caption) : QString());
-        m_editor->show();
-        m_editor->selectAll();
-        m_editor->setFocus();
-        m_editing = true;
+        BeginCaptionEdit();
         return;
     }
     if (m_notice && m_cur.Owner().ProjectDuration() == 0 && m_cur.Owner().Ctrl()) {

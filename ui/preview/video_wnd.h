@@ -3,8 +3,8 @@
 // clip's picture with its visual effects, a transition's first picture, a caption as the text
 // source renders it; see still_picture.h) and lets the user edit in place: drag the crop frame of
 // a video or picture clip or the layout frame of a caption, and type a caption into an edit box
-// laid over the picture. Every edit is a write into the clip's property bag; the frame shows the
-// stored values when the change comes back through the controller (so a refused value changes
+// laid over the picture. Every edit is one request of clip_edits.h; the frame shows the stored
+// values when the change comes back through the controller (so a refused request changes
 // nothing).
 //
 // The edit frame is kept as four fractions of the picture area; a drag works in thousandths.
@@ -86,6 +86,11 @@ public:
     int HitTest(const QPoint& point) const;
     static Qt::CursorShape CursorOf(int hit);
     bool CaptionEditing() const { return m_editing; }
+    // Opens the caption editor over the picture for the current text clip (no engine attached).
+    void BeginCaptionEdit();
+    // Writes the caption being typed (one request) and keeps the editor open, so that a command
+    // run from the keyboard (Save, Undo, Play) sees the text and typing can go on.
+    void WritePendingCaption();
     CPtCaptionEdit* CaptionEditor() const { return m_editor; }
     bool NoticePending() const { return m_notice; }
     // The still picture as painted now (composed at the area's size), for tests and snapshots.

@@ -58,12 +58,30 @@ QString keyOf(const QString& path, const QSize& size) {
 }
 } // namespace
 
+namespace {
+qint64 bytesOf(const QPixmap& p) {
+    return qint64(p.width()) * p.height() * 4;
+}
+} // namespace
+
+bool RestoringState(IPictavoCtrl* ctrl) {
+    // By the project, so that a control handed on through another interface is found too.
+    ITavoProject* project = nullptr;
+    if (!ctrl || FAILED(ctrl->GetProject(&project)))
+        return false;
+    CPictavoCtrl* c = CPictavoCtrl::OwnerOf(project);
+    return c && c->Safety().Restoring();
+}
+
 CPtPictureCache& CPtPictureCache::Instance() {
     static CPtPictureCache* cache = [] {
         static CPtPictureCache instance;
         // Pictures are let go with the application object, not after it.
         if (QCoreApplication* app = QCoreApplication::instance())
-            QObject::connect(app, &QObject::destroyed, [] { instance.m_entries.clear(); });
+            QObject::connect(app, &QObject::destroyed, [] {
+                instance.m_entries.clear();
+                instance.m_bytes = 0;
+            });
         return &instance;
     }();
     return *cache;
@@ -73,9 +91,11 @@ const QPixmap* CPtPictureCache::Find(const QString& path, const QSize& size) {
     if (path.isEmpty() || size.isEmpty())
         return nullptr;
     const QString key = keyOf(path, size);
-    const auto it = m_entries.constFind(key);
-    if (it != m_entries.constEnd())
+    const auto it = m_entries.find(key);
+    if (it != m_entries.end()) {
+        it->used = ++m_clock;
         return it->missing ? nullptr : &it->pixmap;
+    }
     m_pending.insert(key);
     if (!m_scheduled) {
         m_scheduled = true;
@@ -100,10 +120,29 @@ const QPixmap* CPtPictureCache::Load(const QString& path, const QSize& size) {
         entry.missing = image.isNull();
         if (!entry.missing)
             entry.pixmap = QPixmap::fromImage(image);
+        m_bytes += bytesOf(entry.pixmap);
         it = m_entries.insert(key, entry);
         m_pending.remove(key);
     }
+    it->used = ++m_clock;
     return it->missing ? nullptr : &it->pixmap;
+}
+
+void CPtPictureCache::trim() {
+    if (m_bytes <= m_limit)
+        return;
+    std::vector<std::pair<quint64, QString>> byAge;
+    byAge.reserve(size_t(m_entries.size()));
+    for (auto it = m_entries.cbegin(); it != m_entries.cend(); ++it)
+        byAge.emplace_back(it->used, it.key());
+    std::sort(byAge.begin(), byAge.end());
+    for (const auto& [used, key] : byAge) {
+        if (m_bytes <= m_limit)
+            break;
+        const auto it = m_entries.find(key);
+        m_bytes -= bytesOf(it->pixmap);
+        m_entries.erase(it);
+    }
 }
 
 void CPtPictureCache::loadPending() {
@@ -116,6 +155,8 @@ void CPtPictureCache::loadPending() {
     }
     if (pending.isEmpty())
         return;
+    // Between paints: nobody holds a picture of the cache now.
+    trim();
     const auto subscribers = m_subscribers; // a callback may unsubscribe
     for (const auto& repaint : subscribers)
         repaint();
@@ -129,10 +170,22 @@ void CPtPictureCache::Unsubscribe(const void* owner) {
     m_subscribers.remove(owner);
 }
 
+void CPtPictureCache::RepaintSubscribers() {
+    const auto subscribers = m_subscribers; // a callback may unsubscribe
+    for (const auto& repaint : subscribers)
+        repaint();
+}
+
 void CPtPictureCache::Forget(const QString& path) {
     const QString prefix = path + u'|';
-    for (auto it = m_entries.begin(); it != m_entries.end();)
-        it = it.key().startsWith(prefix) ? m_entries.erase(it) : std::next(it);
+    for (auto it = m_entries.begin(); it != m_entries.end();) {
+        if (it.key().startsWith(prefix)) {
+            m_bytes -= bytesOf(it->pixmap);
+            it = m_entries.erase(it);
+        } else {
+            ++it;
+        }
+    }
 }
 
 // ---- scrolling ----

@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <Qt>
 #include <algorithm>
+#include <vector>
 #include <functional>
 
 class QDrag;
@@ -44,6 +45,10 @@ Track* TrackOf(ITavoProject* project, HRESULT (ITavoProject::*getGroup)(Group**)
     return track;
 }
 
+// Whether the control is replacing its project with an earlier or later state of the same project
+// (undo, redo): the views keep their scroll position, zoom and seek position then.
+bool RestoringState(IPictavoCtrl* ctrl);
+
 // A file path shown to a person: its file name.
 QString DisplayName(const QString& path);
 
@@ -63,16 +68,29 @@ public:
     void Unsubscribe(const void* owner);
     // Forgets a path (its file changed).
     void Forget(const QString& path);
+    // Runs the subscribers' repaint callbacks now (pictures changed on disk).
+    void RepaintSubscribers();
+    // The decoded pictures kept stay under a limit: after each batch the pictures used longest ago
+    // go first (sizes of a zoom level left behind, posters of a project closed). Bytes() is what is
+    // kept now.
+    static constexpr qint64 kDefaultLimit = 64ll << 20;
+    void SetLimit(qint64 bytes) { m_limit = bytes; }
+    qint64 Bytes() const { return m_bytes; }
 
 private:
     CPtPictureCache() = default;
     void loadPending();
+    void trim();
 
     struct Entry {
         QPixmap pixmap;
         bool missing = false;
+        quint64 used = 0; // m_clock when last asked for
     };
     QHash<QString, Entry> m_entries; // key: path + '|' + width + 'x' + height
+    quint64 m_clock = 0;
+    qint64 m_bytes = 0;
+    qint64 m_limit = kDefaultLimit;
     QSet<QString> m_pending;
     bool m_scheduled = false;
     QHash<const void*, std::function<void()>> m_subscribers;

@@ -124,7 +124,8 @@ void prepareVideo(PreparedMedia& m, const QString& cacheFolder) {
         hr = E_FAIL;
     }
     if (FAILED(hr)) {
-        m = failed(std::move(m), hr, QStringLiteral("no frame can be decoded"));
+        // The clip is added all the same: the views draw a placeholder where its pictures would be.
+        m.result = S_OK;
         return;
     }
     // A bottom-up 24-bit bitmap (B, G, R) whose rows are width × 3 bytes: the last row comes first.

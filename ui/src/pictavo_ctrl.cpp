@@ -1,5 +1,6 @@
 #include "pictavo_ctrl.h"
 
+#include "board_common.h"
 #include "data/tavo_data.h"
 #include "material/i_tavo_material_ctrl.h"
 #include "settings/clip_settings.h"
@@ -58,6 +59,8 @@ bool relayedAtOnce(uint32_t event) {
     case SyncPlayStopped:
     case SyncFullScreenOn:
     case SyncFullScreenOff:
+    case SyncCommitPending:
+    case SyncEditCaption:
         return true;
     default:
         return false;
@@ -118,12 +121,33 @@ CPictavoCtrl::CPictavoCtrl() : m_safety(std::make_unique<CProjectSafety>(*this))
 }
 
 CPictavoCtrl::~CPictavoCtrl() {
+    // Pictures still being made finish first; what they post back is dropped with the context.
+    if (m_picturePool)
+        m_picturePool->waitForDone();
+    m_pictureContext.reset();
     std::erase(liveControls(), this);
     m_monitor.reset();
     if (m_project) {
         m_safety->ProjectClosing();
         CloseTavoProject(&m_project);
     }
+}
+
+CPictavoCtrl* CPictavoCtrl::OwnerOf(ITavoProject* project) {
+    if (!project)
+        return nullptr;
+    for (CPictavoCtrl* c : liveControls())
+        if (c->m_project == project)
+            return c;
+    return nullptr;
+}
+
+void CPictavoCtrl::CommitPendingEdits() {
+    if (m_committing || !m_project)
+        return;
+    m_committing = true;
+    relay(nullptr, 0, SyncCommitPending, nullptr);
+    m_committing = false;
 }
 
 CPictavoCtrl* CPictavoCtrl::FromInterface(IPictavoCtrl* ctrl) {
@@ -140,6 +164,8 @@ HRESULT CPictavoCtrl::Release() {
         return S_OK;
     }
     CloseProject();
+    // The views hear that the control goes, so that none keeps calling it.
+    relay(nullptr, 0, SyncCtrlReleasing, static_cast<IPictavoCtrl*>(this));
     m_views.clear();
     if (m_material)
         m_material->SetPictavoCtrl(nullptr); // it must not hand materials to a control that is gone
@@ -218,7 +244,66 @@ HRESULT CPictavoCtrl::OpenProjectAs(const char16_t* path, OpenMode mode) {
     m_startPosition = m_playPosition = 0;
     m_safety->ProjectOpened(m_project, mode == OpenMode::Recovered);
     Notify(nullptr, kTavoKindProject, SyncProjectOpened, m_project);
+    remakeMissingPictures();
     return S_OK;
+}
+
+void CPictavoCtrl::remakeMissingPictures() {
+    // A project opened on another machine, after the cache was cleared, or made by the converter
+    // has no posters or thumbnails: they are made again from the clips' files off this thread, and
+    // the views repaint as each arrives.
+    ITavoVideoGroup* group = nullptr;
+    ITavoVideoTrack* track = nullptr;
+    if (!m_project || FAILED(m_project->GetVideoGroup(&group)) || !group ||
+        FAILED(group->GetTrackByLevel(0, &track)) || !track)
+        return;
+    const QString cache = tavoui::ProjectCacheFolder(m_project);
+    if (cache.isEmpty())
+        return;
+    if (!m_pictureContext) {
+        m_pictureContext = std::make_unique<QObject>();
+        m_picturePool = std::make_unique<QThreadPool>();
+        m_picturePool->setMaxThreadCount(1); // the window stays quick; the pictures come one by one
+    }
+    const uint64_t epoch = m_projectEpoch;
+    for (int32_t i = 0; i < track->GetClipCount(); ++i) {
+        ITavoVideoClip* clip = nullptr;
+        if (FAILED(track->GetClipAt(i, &clip)) || !clip)
+            continue;
+        QString thumbnail, poster;
+        const bool video = clip->GetMediaKind() == kTavoMediaVideo;
+        if (video && FAILED(tavoui::ClipThumbnailPath(clip, &thumbnail)))
+            continue;
+        if (FAILED(tavoui::ClipPosterPath(clip, &poster)))
+            continue;
+        if (QFileInfo::exists(poster) && (!video || QFileInfo::exists(thumbnail)))
+            continue;
+        HRESULT hr = E_FAIL;
+        const char16_t* file =
+            clip->GetPropertyBag()->GetStringValue(pt::settings::path(pt::settings::Key::SourceFile), &hr);
+        if (FAILED(hr) || !file || !*file || m_safety->IsMissing(QString::fromUtf16(file)))
+            continue;
+        const QString source = QString::fromUtf16(file);
+        QObject* context = m_pictureContext.get();
+        m_picturePool->start([this, context, epoch, source, cache, thumbnail, poster] {
+            LowerThisThreadsPriority();
+            auto media = std::make_shared<tavoui::PreparedMedia>(
+                tavoui::PrepareMedia(source, tavoui::MediaRole::Visual, cache));
+            // Back on the user-interface thread; dropped with the context when the control goes.
+            QMetaObject::invokeMethod(
+                context,
+                [this, epoch, media, thumbnail, poster] {
+                    if (epoch != m_projectEpoch || FAILED(media->result))
+                        return; // another project by now: the temporary pictures go with media
+                    media->commitPictures(thumbnail, poster);
+                    auto& pictures = tavoui::CPtPictureCache::Instance();
+                    pictures.Forget(thumbnail);
+                    pictures.Forget(poster);
+                    pictures.RepaintSubscribers();
+                },
+                Qt::QueuedConnection);
+        });
+    }
 }
 
 HRESULT CPictavoCtrl::RestoreProjectText(const QByteArray& text, uint32_t classCode, int32_t level,
@@ -239,9 +324,7 @@ HRESULT CPictavoCtrl::RestoreProjectText(const QByteArray& text, uint32_t classC
     ++m_projectEpoch;
     CloseTavoProject(&m_project);
     m_project = restored;
-    const int64_t duration = m_project->GetRenderDuration();
-    m_startPosition = std::clamp<int64_t>(m_startPosition, 0, std::max<int64_t>(duration, 0));
-    m_playPosition = std::clamp<int64_t>(m_playPosition, 0, std::max<int64_t>(duration, 0));
+    clampPositions();
     Notify(nullptr, kTavoKindProject, SyncProjectOpened, m_project);
 
     // The object the step changed, where it is in the restored state.
@@ -285,6 +368,7 @@ HRESULT CPictavoCtrl::SaveProject(const char16_t* path) {
     const QString file = QString::fromUtf16(path);
     if (m_safety->SaveRefused(file))
         return E_ACCESSDENIED;
+    CommitPendingEdits();
     m_safety->CommitPending();
     const HRESULT hr = SaveTavoProject(m_project, path);
     m_safety->ProjectSaved(file, hr);
@@ -294,6 +378,7 @@ HRESULT CPictavoCtrl::SaveProject(const char16_t* path) {
 HRESULT CPictavoCtrl::CloseProject() {
     if (!m_project)
         return S_FALSE;
+    CommitPendingEdits();
     Notify(nullptr, kTavoKindProject, SyncProjectClosing, m_project);
     m_safety->ProjectClosing();
     clearSelection(); // whatever a view selected while the project was closing
@@ -351,7 +436,11 @@ void CPictavoCtrl::clearSelection() {
 }
 
 HRESULT CPictavoCtrl::Notify(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object) {
+    if (event == SyncSelected && object != m_selection.object)
+        CommitPendingEdits(); // what is typed belongs to the object being left
     m_safety->NoteChange(classCode, event, object);
+    if (event == SyncTimeChanged || event == SyncRemoved)
+        clampPositions();
     if (relayedAtOnce(event)) {
         relay(sender, classCode, event, object);
         return S_OK;
@@ -724,7 +813,15 @@ HRESULT CPictavoCtrl::RemoveAudioClip(int32_t track, int32_t index) {
     return S_OK;
 }
 
+void CPictavoCtrl::clampPositions() {
+    // A project that became shorter keeps both positions inside it: Play never starts past the end.
+    const int64_t duration = m_project ? std::max<int64_t>(m_project->GetRenderDuration(), 0) : 0;
+    m_startPosition = std::clamp<int64_t>(m_startPosition, 0, duration);
+    m_playPosition = std::clamp<int64_t>(m_playPosition, 0, duration);
+}
+
 int64_t CPictavoCtrl::GetStartPosition() {
+    clampPositions();
     return m_startPosition;
 }
 
@@ -747,6 +844,7 @@ HRESULT CPictavoCtrl::SetStartPosition(int64_t time) {
 HRESULT CPictavoCtrl::GetPlayPosition(int64_t* position, int64_t* duration) {
     if (!position || !duration)
         return E_POINTER;
+    clampPositions();
     *position = m_playPosition;
     *duration = m_project ? m_project->GetRenderDuration() : 0;
     return S_OK;

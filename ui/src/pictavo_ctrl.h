@@ -21,6 +21,8 @@
 #include <memory>
 #include <vector>
 
+class QObject;
+class QThreadPool;
 class QWidget;
 
 class CPictavoCtrl final : public IPictavoCtrl {
@@ -95,6 +97,35 @@ public:
     CProjectSafety& Safety() { return *m_safety; }
     // The control behind an interface, when it is one of this library's; else null.
     static CPictavoCtrl* FromInterface(IPictavoCtrl* ctrl);
+    // The live control whose open project is this one; else null.
+    static CPictavoCtrl* OwnerOf(ITavoProject* project);
+
+    // While an edit request (clip_edits.h) writes its checked batch, the selected object's monitor
+    // neither checks nor reports each value; the request reports the batch once. Nests.
+    class EditBatch {
+    public:
+        explicit EditBatch(CPictavoCtrl* ctrl) : m_ctrl(ctrl) {
+            if (m_ctrl)
+                ++m_ctrl->m_editBatch;
+        }
+        ~EditBatch() {
+            if (m_ctrl)
+                --m_ctrl->m_editBatch;
+        }
+        EditBatch(const EditBatch&) = delete;
+        EditBatch& operator=(const EditBatch&) = delete;
+
+    private:
+        CPictavoCtrl* m_ctrl;
+    };
+    bool InEditBatch() const { return m_editBatch > 0; }
+
+    // Every in-place editor of the views and panels (caption editor, duration box, property
+    // fields) writes the text it holds, as one request each, before anything else happens: the
+    // views hear SyncCommitPending. Save, close, new, open, undo, redo, play and selection changes
+    // call it first; the host calls it (CommitTavoUIPendingEdits) before it asks about unsaved
+    // changes or switches modes.
+    void CommitPendingEdits();
 
     // The file-dialog filters of the picture and video dialog and of the audio dialog, in Qt's
     // "Name (patterns);;…" form.
@@ -112,6 +143,11 @@ private:
     void clearSelection();
     // Stores time in position when it lies inside the project (the position setters' rules).
     HRESULT setPosition(int64_t& position, int64_t time);
+    // Keeps the start and play positions inside the project as it is now.
+    void clampPositions();
+    // Makes the posters and thumbnails of the open project's clips that the cache lacks, on a
+    // worker thread; each is moved into place and the views repaint as it arrives.
+    void remakeMissingPictures();
     // SyncAdded, then SyncSelected for a new clip.
     void announce(uint32_t classCode, void* clip);
     HRESULT commit(int32_t track, int32_t index, tavoui::PreparedMedia& media, tavoui::MediaRole role);
@@ -127,7 +163,11 @@ private:
     int64_t m_startPosition = 0;
     int64_t m_playPosition = 0;
     int m_busy = 0;              // files being added (a local event loop runs)
+    int m_editBatch = 0;         // an edit request is writing its batch
+    bool m_committing = false;   // CommitPendingEdits runs
     uint64_t m_projectEpoch = 0; // changes whenever the project is closed
     bool m_releasePending = false;
     std::unique_ptr<CProjectSafety> m_safety;
+    std::unique_ptr<QObject> m_pictureContext; // receives the remade pictures; goes with the control
+    std::unique_ptr<QThreadPool> m_picturePool;
 };

@@ -1,4 +1,6 @@
 #include "prop_monitors.h"
+#include "clip_edits.h"
+#include "pictavo_ctrl.h"
 #include "safety.h"
 
 #include "settings/keys.h"
@@ -32,7 +34,7 @@ struct TimeRule {
 struct MonitorRules {
     std::span<const IntRange> longs;
     std::span<const IntRange> ulongs;
-    bool fades; // "/AuralEffect/FadeIn|FadeOut/Length" against the source duration
+    bool fades; // "/AuralEffect/FadeIn|FadeOut/Length" together within the trimmed length
     std::span<const PartnerRange> doubles;
     std::span<const TimeRule> times;
 };
@@ -62,14 +64,14 @@ constexpr IntRange kTextULongs[] = {
 constexpr PartnerRange kCrop[] = {
     {Key::CropLeft, 0.0, Key::CropWidth},
     {Key::CropTop, 0.0, Key::CropHeight},
-    {Key::CropWidth, 0.01, Key::CropLeft},
-    {Key::CropHeight, 0.01, Key::CropTop},
+    {Key::CropWidth, edits::kMinCropSize, Key::CropLeft},
+    {Key::CropHeight, edits::kMinCropSize, Key::CropTop},
 };
 constexpr PartnerRange kLayout[] = {
     {Key::LayoutLeft, 0.0, Key::LayoutWidth},
     {Key::LayoutTop, 0.0, Key::LayoutHeight},
-    {Key::LayoutWidth, 0.1, Key::LayoutLeft},
-    {Key::LayoutHeight, 0.1, Key::LayoutTop},
+    {Key::LayoutWidth, edits::kMinLayoutSize, Key::LayoutLeft},
+    {Key::LayoutHeight, edits::kMinLayoutSize, Key::LayoutTop},
 };
 
 template <class T, HRESULT (T::*Check)(int64_t)> HRESULT check(void* object, int64_t value) {
@@ -104,8 +106,7 @@ const MonitorRules kTransRules{{}, {}, false, {}, kTransTimes};
 
 constexpr Key kFadeIn = Key::FadeInLength;
 constexpr Key kFadeOut = Key::FadeOutLength;
-// Sums of two fractions that should be exactly 1 may land a rounding step above it.
-constexpr double kSumTolerance = 1e-9;
+using edits::kSumTolerance;
 
 template <class Rule> const Rule* find(std::span<const Rule> rules, const char16_t* path) {
     if (!path)
@@ -262,10 +263,14 @@ HRESULT CPtXClipPropMon::DetachObject() {
 // ---- ruled monitors ----
 
 HRESULT CPtRuledPropMon::OnLongChanging(const char16_t* path, int32_t value) {
+    if (inBatch())
+        return S_OK; // the request checked its values as a whole
     return inRange(find(m_rules.longs, path), value);
 }
 
 HRESULT CPtRuledPropMon::OnULongChanging(const char16_t* path, uint32_t value) {
+    if (inBatch())
+        return S_OK; // the request checked its values as a whole
     if (const IntRange* r = find(m_rules.ulongs, path))
         return inRange(r, value);
     if (!m_rules.fades || !path)
@@ -277,13 +282,17 @@ HRESULT CPtRuledPropMon::OnULongChanging(const char16_t* path, uint32_t value) {
     if (value < 1 || value > 10)
         return E_FAIL;
     const uint32_t other = bag()->GetULongValue(pt::settings::path(in ? kFadeOut : kFadeIn), nullptr);
-    const int64_t duration = bag()->GetInt64Value(pt::settings::path(Key::SourceDuration), nullptr);
+    // What plays is the trimmed part: fades longer than it together would overlap.
+    const int64_t duration = bag()->GetInt64Value(pt::settings::path(Key::TrimEnd), nullptr) -
+                             bag()->GetInt64Value(pt::settings::path(Key::TrimStart), nullptr);
     if (duration < 0 || duration < (static_cast<int64_t>(value) + other) * kTavoOneSecond)
         return E_FAIL;
     return S_OK;
 }
 
 HRESULT CPtRuledPropMon::OnInt64Changing(const char16_t* path, int64_t value) {
+    if (inBatch())
+        return S_OK; // the request checked its values as a whole
     const TimeRule* rule = find(m_rules.times, path);
     if (!rule)
         return S_OK;
@@ -291,6 +300,8 @@ HRESULT CPtRuledPropMon::OnInt64Changing(const char16_t* path, int64_t value) {
 }
 
 HRESULT CPtRuledPropMon::OnDoubleChanging(const char16_t* path, double value) {
+    if (inBatch())
+        return S_OK; // the request checked its values as a whole
     const PartnerRange* r = find(m_rules.doubles, path);
     if (!r)
         return S_OK;
@@ -300,18 +311,24 @@ HRESULT CPtRuledPropMon::OnDoubleChanging(const char16_t* path, double value) {
     return value + partner <= 1.0 + kSumTolerance ? S_OK : E_FAIL;
 }
 
+bool CPtRuledPropMon::inBatch() const {
+    const CPictavoCtrl* c = CPictavoCtrl::FromInterface(m_ctrl);
+    return c && c->InEditBatch();
+}
+
 HRESULT CPtRuledPropMon::OnPropertyChanged(const char16_t* path) {
     void* obj = object();
     const uint32_t cls = classCode();
-    if (!obj)
-        return S_OK;
+    if (!obj || inBatch())
+        return S_OK; // a request reports its whole batch once
     uint32_t event = SyncPropertyChanged;
     if (find(m_rules.times, path)) {
         normalize(cls, obj);
         event = SyncTimeChanged;
     }
     // The control may replace this monitor while it relays; nothing of it is used afterwards.
-    tavoui::NoteEditedPath(path);
+    if (CPictavoCtrl* c = CPictavoCtrl::FromInterface(m_ctrl))
+        c->Safety().NoteEditedPath(path);
     m_ctrl->Notify(nullptr, cls, event, obj);
     return S_OK;
 }

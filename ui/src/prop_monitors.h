@@ -71,6 +71,9 @@ protected:
     CPtRuledPropMon(IPictavoCtrl* ctrl, const tavoui::MonitorRules& rules) : m_ctrl(ctrl), m_rules(rules) {}
 
 private:
+    // An edit request of the control is writing its checked batch.
+    bool inBatch() const;
+
     IPictavoCtrl* m_ctrl;
     const tavoui::MonitorRules& m_rules;
 };

@@ -29,11 +29,6 @@ using pt::settings::Key;
 namespace tavoui {
 namespace {
 
-std::u16string& editedPath() {
-    static std::u16string path;
-    return path;
-}
-
 const char16_t* u16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
 
 QString hostName() {
@@ -228,7 +223,6 @@ QString locationInFile(const QString& file) {
 
 } // namespace
 
-void NoteEditedPath(const char16_t* path) { editedPath() = path ? path : u""; }
 
 QString LockFilePath(const QString& projectPath) {
     const QFileInfo info(projectPath);
@@ -293,7 +287,7 @@ bool CProjectSafety::eventFilter(QObject*, QEvent* event) {
 }
 
 void CProjectSafety::NoteChange(uint32_t classCode, uint32_t event, void* object) {
-    const std::u16string path = std::exchange(editedPath(), std::u16string());
+    const std::u16string path = std::exchange(m_editedPath, std::u16string());
     if (!m_project || m_restoring > 0)
         return;
     if (event != SyncAdded && event != SyncRemoving && event != SyncRemoved && event != SyncTimeChanged &&
@@ -435,6 +429,7 @@ HRESULT CProjectSafety::moveTo(size_t index, const Place& select) {
 HRESULT CProjectSafety::Undo() {
     if (!m_project || m_ctrl.Busy())
         return E_FAIL;
+    m_ctrl.CommitPendingEdits();
     CommitPending();
     if (m_pos == 0)
         return S_FALSE;
@@ -444,6 +439,7 @@ HRESULT CProjectSafety::Undo() {
 HRESULT CProjectSafety::Redo() {
     if (!m_project || m_ctrl.Busy())
         return E_FAIL;
+    m_ctrl.CommitPendingEdits();
     CommitPending();
     if (m_pos + 1 >= m_states.size())
         return S_FALSE;

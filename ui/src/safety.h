@@ -37,10 +37,6 @@ class CPictavoCtrl;
 
 namespace tavoui {
 
-// The property path a monitor stored last; the history names the step after it. Set just before
-// the monitor's notification.
-void NoteEditedPath(const char16_t* path);
-
 // The lock file of a project file, and whether another live editor holds it.
 QString LockFilePath(const QString& projectPath);
 
@@ -85,6 +81,9 @@ public:
     bool SaveRefused(const QString& path) const;
     // A change the views are told of.
     void NoteChange(uint32_t classCode, uint32_t event, void* object);
+    // The property path of the change the control reports next; the history names the step after
+    // it (and merges the edits of one property of one object). Set just before the notification.
+    void NoteEditedPath(const char16_t* path) { m_editedPath = path ? path : u""; }
     // Ends the step in progress now (before undo, redo, save).
     void CommitPending();
     bool Restoring() const { return m_restoring > 0; }
@@ -134,6 +133,7 @@ private:
     bool m_sawAdd = false, m_sawRemove = false;
     int m_restoring = 0;
     std::u16string m_undoName, m_redoName;
+    std::u16string m_editedPath;
 
     // Autosave.
     QTimer m_autosaveTimer;

@@ -1,6 +1,7 @@
 #include "storyboard_wnd.h"
 
 #include "board_common.h"
+#include "clip_edits.h"
 #include "drag_payload.h"
 #include "ui_config.h"
 #include "ui_util.h"
@@ -456,13 +457,24 @@ void CPtStoryboardWnd::ShowProject(ITavoProject* p) {
     cancelEdit();
     m_video.Rebuild(p);
     m_audio.Rebuild(p);
-    m_hs.position = 0;
-    m_hs.offset = 0;
+    // Undo and redo show another state of the same project: the person's place stays.
+    if (!tavoui::RestoringState(m_ctrl)) {
+        m_hs.position = 0;
+        m_hs.offset = 0;
+    }
     apply(kRepaint | kLayout);
 }
 
 HRESULT CPtStoryboardWnd::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uint32_t event, void* object) {
+    if (event == SyncCtrlReleasing) {
+        DetachPictavoCtrl();
+        return S_OK;
+    }
     uint32_t mask = 0;
+    if (event == SyncCommitPending) {
+        commitEdit();
+        return S_OK;
+    }
     noteChange(event, object);
     if (m_editing && object == m_editObject) {
         if (event == SyncDeselected)
@@ -825,11 +837,8 @@ void CPtStoryboardWnd::commitEdit() {
     const std::optional<int64_t> seconds = leadingNumber(text);
     if (!seconds || !object)
         return;
-    IPtDataPropertyBag* bag = cls == kTavoKindVideoClip
-                                  ? static_cast<ITavoVideoClip*>(object)->GetPropertyBag()
-                                  : static_cast<ITavoVideoTrans*>(object)->GetPropertyBag();
     // A refused value leaves the stored one, which the board shows.
-    bag->SetInt64(pt::settings::path(Key::RenderDuration), *seconds * kTavoOneSecond);
+    tavoui::edits::RequestLength(cls, object, *seconds * kTavoOneSecond);
     repaint();
 }
 

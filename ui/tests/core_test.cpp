@@ -3,13 +3,16 @@
 // dialogs' filters and the shipped skin's pictures.
 #include "data/tavo_data.h"
 #include "media/tavo_media.h"
+#include "board_common.h"
 #include "pictavo_ctrl.h"
 #include "settings/keys.h"
 #include "test_env.h"
 #include "ui_wnd.h"
 #include "widgets.h"
 
+#include <QElapsedTimer>
 #include <QMessageBox>
+#include <QRegularExpression>
 #include <QMimeData>
 #include <QPainter>
 #include <QProgressDialog>
@@ -111,6 +114,40 @@ TEST_F(Core, ManyFilesAreAddedInOrderAndFailuresListedOnce) {
     EXPECT_TRUE(box->detailedText().contains(QStringLiteral("bad.jpg")));
     EXPECT_TRUE(box->detailedText().contains(QStringLiteral("gone.png")));
     box->close();
+}
+
+// Fault: a project opened with an empty cache (another machine, a cleared cache, a project made by
+// the converter) showed no pictures. Its posters and thumbnails are made again off the window's
+// thread, and the picture cache's subscribers (the views) repaint as they arrive.
+TEST_F(Core, OpeningAProjectWithAnEmptyCacheMakesItsPicturesAgain) {
+    const QString file = g_media + QStringLiteral("/remade.ptprj");
+    const QString video = QString::fromStdString(fixtures::numberedMp4());
+    {
+        Ctrl c;
+        ASSERT_EQ(c.ctrl
+                      ->AddFiles(0, -1, {pictureFile(QStringLiteral("poster.png"), Qt::magenta), video},
+                                 CPictavoCtrl::FileRole::Any, false)
+                      .added,
+                  2);
+        ASSERT_EQ(c.ctrl->SaveProject(u16(file).c_str()), S_OK);
+        ASSERT_EQ(c.cache().size(), 3); // two posters and the video's thumbnail
+        QDir(g_work + u'/' + qs(c.project->GetID())).removeRecursively();
+    }
+    int repaints = 0;
+    const int owner = 0;
+    tavoui::CPtPictureCache::Instance().Subscribe(&owner, [&] { ++repaints; });
+    Ctrl c;
+    ASSERT_EQ(c.ctrl->OpenProject(u16(file).c_str()), S_OK);
+    // The pictures are moved into place on this thread once made, never inside OpenProject.
+    const auto placed = [&] { return c.cache().filter(QRegularExpression(QStringLiteral("^[^.]"))); };
+    EXPECT_TRUE(placed().isEmpty());
+    QElapsedTimer clock;
+    clock.start();
+    while (placed().size() < 3 && clock.elapsed() < 60'000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    EXPECT_EQ(placed().size(), 3) << c.cache().join(u' ').toStdString();
+    EXPECT_GE(repaints, 1);
+    tavoui::CPtPictureCache::Instance().Unsubscribe(&owner);
 }
 
 TEST_F(Core, CancellingStopsAndCleansUp) {

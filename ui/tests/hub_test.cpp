@@ -8,6 +8,7 @@
 #include "settings/keys.h"
 #include "test_env.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QImage>
 #include <QImageReader>
@@ -45,6 +46,8 @@ class RecordingView : public ITavoUISyncView {
 public:
     RecordingView(std::string name, Log& log) : m_name(std::move(name)), m_log(log) {}
     HRESULT OnSyncNotify(ITavoUISyncView* sender, uint32_t cls, uint32_t event, void* object) override {
+        if (event == SyncCommitPending)
+            return S_OK; // a request to in-place editors, of which this view has none
         m_log.events.push_back({m_name, sender, cls, event, object});
         return S_OK;
     }
@@ -339,6 +342,28 @@ TEST_F(Hub, VideoClipGetsItsFrameThumbnailAndPoster) {
         250);
 }
 
+// Fault: a video whose thumbnail frame cannot be decoded was not added at all; a failed thumbnail
+// does not undo the addition (the views draw a placeholder).
+TEST_F(Hub, AVideoWhoseFrameCannotBeDecodedIsAddedWithoutPictures) {
+    // The header (with its duration) first, then only the beginning of the frames' data.
+    const QString whole = QString::fromStdString(fixtures::make(
+        "hub-cut-source.mp4", {"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=8", "-c:v", "libx264", "-preset",
+                               "ultrafast", "-pix_fmt", "yuv420p", "-movflags", "+faststart"}));
+    QFile source(whole);
+    ASSERT_TRUE(source.open(QIODevice::ReadOnly));
+    const QByteArray bytes = source.readAll();
+    const qsizetype mdat = bytes.indexOf("mdat");
+    ASSERT_GT(mdat, 0);
+    const QString cut = media + QStringLiteral("/cut.mp4");
+    ASSERT_TRUE(writeFile(cut, bytes.left(mdat + 4 + 2000)));
+    ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(cut).c_str(), 0), S_OK);
+    ITavoVideoClip* clip = videoAt(0);
+    ASSERT_NE(clip, nullptr);
+    EXPECT_EQ(clip->GetPropertyBag()->GetInt64Value(pt::settings::path(Key::SourceDuration), nullptr),
+              80000000);
+    EXPECT_TRUE(cacheFiles().isEmpty()) << cacheFiles().join(u' ').toStdString();
+}
+
 TEST_F(Hub, PictureTextAndAudioAdditions) {
     // A path with a new line, quotes and letters outside ASCII works like any other.
     const QString pic = picture(QStringLiteral("Mère \"Noël\"\nsecond line.png"), 640, 360);
@@ -462,6 +487,19 @@ TEST_F(Hub, StartAndPlayPositionsStayInsideTheProject) {
     EXPECT_EQ(ctrl->SetStartPosition(length + 1), E_FAIL);
     EXPECT_EQ(ctrl->GetStartPosition(), length / 2);
     EXPECT_EQ(ctrl->GetPlayPosition(nullptr, &duration), E_POINTER);
+
+    // Fault: positions were not clamped when the project got shorter, so Play could start past
+    // the end. A second caption makes the project longer; removing it leaves both positions inside.
+    ASSERT_EQ(ctrl->AddText(0, -1, u"five more"), S_OK);
+    const int64_t longer = project->GetRenderDuration();
+    ASSERT_GT(longer, length);
+    ASSERT_EQ(ctrl->SetPlayPosition(longer), S_OK);
+    ASSERT_EQ(ctrl->SetStartPosition(longer - 1), S_OK);
+    ASSERT_EQ(ctrl->RemoveTextClip(0, 1), S_OK);
+    ASSERT_EQ(project->GetRenderDuration(), length);
+    EXPECT_EQ(ctrl->GetPlayPosition(&position, &duration), S_OK);
+    EXPECT_EQ(position, length);
+    EXPECT_EQ(ctrl->GetStartPosition(), length);
     ctrl->CloseProject();
     EXPECT_EQ(ctrl->SetStartPosition(0), S_FALSE);
 }
@@ -548,32 +586,61 @@ TEST_F(Hub, MonitorRangesAtTheirEdges) {
                log);
 }
 
-TEST_F(Hub, CropAndLayoutKeepInsideThePicture) {
+// Both axes and every partner pair, for the crop of a picture and the box of a caption: the size
+// has its floor, the position and its own axis's size together stay within the frame, and the other
+// axis's size is no partner.
+TEST_F(Hub, CropAndLayoutKeepInsideThePictureOnBothAxes) {
     ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(picture(QStringLiteral("crop.png"))).c_str(), 0), S_OK);
-    IPtDataPropertyBag* bag = videoAt(0)->GetPropertyBag();
-    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropLeft), 0.0), S_OK);
-    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.005), 0);
-    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.5), S_OK);
-    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropLeft), 0.6), 0);
-    EXPECT_DOUBLE_EQ(bag->GetDoubleValue(pt::settings::path(Key::CropLeft), nullptr), 0.0);
-    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.4), S_OK);
-    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropLeft), 0.6), S_OK);
-    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.41), 0);
-    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropWidth), 0.01), S_OK);
-    EXPECT_EQ(bag->SetDouble(pt::settings::path(Key::CropLeft), 0.99), S_OK);
-    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropTop), -0.01), 0);
-    EXPECT_LT(bag->SetDouble(pt::settings::path(Key::CropHeight), 1.01), 0);
-
     ASSERT_EQ(ctrl->AddText(0, -1, u"layout"), S_OK);
-    IPtDataPropertyBag* text = textAt(0)->GetPropertyBag();
-    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutLeft), 0.0), S_OK);
-    EXPECT_LT(text->SetDouble(pt::settings::path(Key::LayoutWidth), 0.09), 0);
-    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutWidth), 0.1), S_OK);
-    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutLeft), 0.9), S_OK);
-    EXPECT_LT(text->SetDouble(pt::settings::path(Key::LayoutWidth), 0.2), 0);
-    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutTop), 0.0), S_OK);
-    EXPECT_EQ(text->SetDouble(pt::settings::path(Key::LayoutHeight), 1.0), S_OK);
-    EXPECT_LT(text->SetDouble(pt::settings::path(Key::LayoutTop), 0.01), 0);
+    struct Axis {
+        const char* name;
+        IPtDataPropertyBag* bag;
+        Key pos, size, otherPos, otherSize;
+        double min;
+    };
+    IPtDataPropertyBag* crop = videoAt(0)->GetPropertyBag();
+    IPtDataPropertyBag* box = textAt(0)->GetPropertyBag();
+    const Axis axes[] = {
+        {"crop x", crop, Key::CropLeft, Key::CropWidth, Key::CropTop, Key::CropHeight, 0.01},
+        {"crop y", crop, Key::CropTop, Key::CropHeight, Key::CropLeft, Key::CropWidth, 0.01},
+        {"box x", box, Key::LayoutLeft, Key::LayoutWidth, Key::LayoutTop, Key::LayoutHeight, 0.1},
+        {"box y", box, Key::LayoutTop, Key::LayoutHeight, Key::LayoutLeft, Key::LayoutWidth, 0.1},
+    };
+    for (const Axis& a : axes) {
+        SCOPED_TRACE(a.name);
+        // Selecting the object attaches its monitor.
+        ctrl->Notify(nullptr, a.bag == crop ? kTavoKindVideoClip : kTavoKindTextClip, SyncSelected,
+                     a.bag == crop ? static_cast<void*>(videoAt(0)) : static_cast<void*>(textAt(0)));
+        const auto set = [&](Key key, double v) { return a.bag->SetDouble(pt::settings::path(key), v); };
+        const auto get = [&](Key key) { return a.bag->GetDoubleValue(pt::settings::path(key), nullptr); };
+        ASSERT_EQ(set(a.otherPos, 0.0), S_OK);
+        ASSERT_EQ(set(a.otherSize, 1.0), S_OK);
+        ASSERT_EQ(set(a.pos, 0.0), S_OK);
+        ASSERT_EQ(set(a.size, 1.0), S_OK);
+        EXPECT_LT(set(a.size, a.min * 0.9), 0);
+        EXPECT_EQ(set(a.size, a.min), S_OK);
+        EXPECT_EQ(set(a.pos, 1.0 - a.min), S_OK);
+        EXPECT_LT(set(a.size, a.min + 0.01), 0) << "position + size within 1";
+        EXPECT_DOUBLE_EQ(get(a.size), a.min);
+        ASSERT_EQ(set(a.pos, 0.0), S_OK);
+        ASSERT_EQ(set(a.size, 0.5), S_OK);
+        EXPECT_LT(set(a.pos, 0.6), 0);
+        EXPECT_DOUBLE_EQ(get(a.pos), 0.0);
+        EXPECT_EQ(set(a.pos, 0.5), S_OK);
+        // The other axis's size is no partner: with it small, a position too far for this axis's
+        // own size is still refused; with it large, a position that fits this axis is taken.
+        ASSERT_EQ(set(a.pos, 0.0), S_OK);
+        ASSERT_EQ(set(a.otherSize, 0.3), S_OK);
+        EXPECT_LT(set(a.pos, 0.7), 0);
+        ASSERT_EQ(set(a.otherPos, 0.0), S_OK);
+        ASSERT_EQ(set(a.otherSize, 1.0), S_OK);
+        ASSERT_EQ(set(a.size, 0.2), S_OK);
+        EXPECT_EQ(set(a.pos, 0.8), S_OK);
+        EXPECT_LT(set(a.pos, -0.01), 0);
+        EXPECT_LT(set(a.size, 1.01), 0);
+        ASSERT_EQ(set(a.pos, 0.0), S_OK);
+        ASSERT_EQ(set(a.size, 1.0), S_OK);
+    }
 }
 
 TEST_F(Hub, FadeLengthsFitTheSource) {

@@ -177,10 +177,12 @@ QString Safety::work, Safety::data;
 
 // ---- undo and redo ----
 
-// A seeded random walk over every kind of edit a user makes through the views; undoing all of it
-// gives the file saved before the first edit, byte for byte, and redoing all of it the file saved
-// after the last.
-TEST_F(Safety, UndoAllAndRedoAllComeBackByteForByte) {
+// A seeded random walk over every kind of edit a user makes through the views. The state after
+// every step is recorded as the walk goes (a step that merges into the one before replaces its
+// state); undoing step by step gives each recorded state in turn, back to the file saved before the
+// first edit byte for byte, and redoing step by step each one again up to the last. An edit not yet
+// ended as a step when Undo is called is ended and undone first.
+TEST_F(Safety, EveryUndoAndRedoOfARandomWalkGivesTheStateOfItsStep) {
     const QString pictures[] = {pictureFile(folder, QStringLiteral("a.png")),
                                 pictureFile(folder, QStringLiteral("b.png"), "mandelbrot"),
                                 pictureFile(folder, QStringLiteral("c é.png"), "rgbtestsrc")};
@@ -189,6 +191,7 @@ TEST_F(Safety, UndoAllAndRedoAllComeBackByteForByte) {
         SCOPED_TRACE(seed);
         ASSERT_EQ(ctrl->NewProject(), S_OK);
         const QString file = folder + QStringLiteral("/walk.ptprj");
+        const QString probe = folder + QStringLiteral("/probe.ptprj");
         ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(pictures[0]).c_str(), 0), S_OK);
         ASSERT_EQ(ctrl->AddText(0, -1, u"first caption"), S_OK);
         settle();
@@ -199,12 +202,37 @@ TEST_F(Safety, UndoAllAndRedoAllComeBackByteForByte) {
         EXPECT_EQ(safety->UndoName(), nullptr) << "an opened project starts a new history";
         const QByteArray before = saveTo(file);
 
+        // The project's text now, written by the data library without touching the history.
+        const auto state = [&] {
+            EXPECT_EQ(SaveTavoProject(project(), u16(probe).c_str()), S_OK);
+            return readAll(probe);
+        };
+        // The states the history should hold, and the merge key of the last step (object and
+        // property of a single-property edit): an edit of the same property of the same object
+        // right after merges into that step.
+        std::vector<QByteArray> states{state()};
+        QString lastKey;
+        const auto record = [&](const QString& key) {
+            const QByteArray now = state();
+            if (now == states.back())
+                return; // refused or no change: no step
+            if (!key.isEmpty() && key == lastKey)
+                states.back() = now;
+            else
+                states.push_back(now);
+            lastKey = key;
+        };
+        const auto keyOf = [](const char* kind, int32_t level, int32_t index, Key key) {
+            return QStringLiteral("%1/%2/%3/%4").arg(QLatin1String(kind)).arg(level).arg(index).arg(int(key));
+        };
+
         std::mt19937 random(seed);
         const auto pick = [&](int n) { return n <= 0 ? 0 : static_cast<int>(random() % static_cast<unsigned>(n)); };
         const auto select = [&](uint32_t cls, void* object) { ctrl->Notify(nullptr, cls, SyncSelected, object); };
-        int edits = 0;
+        int merged = 0;
         for (int i = 0; i < 240; ++i) {
-            switch (pick(12)) {
+            QString key; // single-property edits only
+            switch (pick(13)) {
             case 0:
                 ctrl->AddVisualFile(0, pick(videoCount() + 1) - 1, u16(pictures[pick(3)]).c_str(), 0);
                 break;
@@ -230,60 +258,110 @@ TEST_F(Safety, UndoAllAndRedoAllComeBackByteForByte) {
                     ctrl->RemoveAudioClip(0, pick(audioCount()));
                 break;
             case 7:
-                if (ITavoVideoClip* c = video(pick(videoCount()))) {
+                if (const int32_t index = pick(videoCount()); ITavoVideoClip* c = video(index)) {
                     select(kTavoKindVideoClip, c);
                     c->GetPropertyBag()->SetInt64(pt::settings::path(Key::RenderDuration), (1 + pick(9)) * 10'000'000ll);
+                    key = keyOf("video", 0, index, Key::RenderDuration);
                 }
                 break;
             case 8:
-                if (ITavoVideoClip* c = video(pick(videoCount()))) {
+                if (const int32_t index = pick(videoCount()); ITavoVideoClip* c = video(index)) {
                     select(kTavoKindVideoClip, c);
-                    c->GetPropertyBag()->SetDouble(pt::settings::path(Key::CropWidth), 0.5 + pick(50) / 100.0);
-                    c->GetPropertyBag()->SetLong(pt::settings::path(Key::Brightness), pick(200) - 100);
+                    IPtDataPropertyBag* bag = c->GetPropertyBag();
+                    const double crop = 0.5 + pick(50) / 100.0;
+                    const int32_t brightness = pick(200) - 100;
+                    const bool cropChanged = bag->GetDoubleValue(pt::settings::path(Key::CropWidth), nullptr) != crop &&
+                                             bag->SetDouble(pt::settings::path(Key::CropWidth), crop) == S_OK;
+                    const bool brightnessChanged =
+                        bag->GetLongValue(pt::settings::path(Key::Brightness), nullptr) != brightness &&
+                        bag->SetLong(pt::settings::path(Key::Brightness), brightness) == S_OK;
+                    // Two properties in one step are never merged; one is merged as a single edit.
+                    key = cropChanged && brightnessChanged ? QStringLiteral("crop and brightness %1").arg(i)
+                          : cropChanged                    ? keyOf("video", 0, index, Key::CropWidth)
+                                                           : keyOf("video", 0, index, Key::Brightness);
                 }
                 break;
             case 9:
                 if (const uint32_t level = static_cast<uint32_t>(pick(3)); textCount(level) > 0) {
-                    ITavoTextClip* t = text(level, pick(textCount(level)));
+                    const int32_t index = pick(textCount(level));
+                    ITavoTextClip* t = text(level, index);
                     select(kTavoKindTextClip, t);
+                    IPtDataPropertyBag* bag = t->GetPropertyBag();
                     const std::u16string caption = u"edit " + QString::number(i).toStdU16String();
-                    t->GetPropertyBag()->SetString(pt::settings::path(Key::Caption), caption.c_str());
-                    t->GetPropertyBag()->SetInt64(pt::settings::path(Key::RenderStart), pick(20) * 5'000'000ll);
+                    const int64_t start = pick(20) * 5'000'000ll;
+                    bag->SetString(pt::settings::path(Key::Caption), caption.c_str()); // always a change
+                    const bool moved = bag->GetInt64Value(pt::settings::path(Key::RenderStart), nullptr) != start &&
+                                       bag->SetInt64(pt::settings::path(Key::RenderStart), start) == S_OK;
+                    key = moved ? QStringLiteral("caption and start %1").arg(i)
+                                : keyOf("text", int32_t(level), index, Key::Caption);
                 }
                 break;
             case 10:
-                if (ITavoAudioClip* a = audio(pick(audioCount()))) {
+                if (const int32_t index = pick(audioCount()); ITavoAudioClip* a = audio(index)) {
                     select(kTavoKindAudioClip, a);
                     a->GetPropertyBag()->SetLong(pt::settings::path(Key::Volume), pick(100));
+                    key = keyOf("audio", 0, index, Key::Volume);
                 }
                 break;
             case 11:
-                if (ITavoVideoClip* c = video(pick(videoCount()))) {
+                if (const int32_t index = pick(videoCount()); ITavoVideoClip* c = video(index)) {
                     ITavoVideoTrans* tr = nullptr;
                     if (c->GetNextTransition(&tr) == S_OK && tr) {
                         select(kTavoKindTransition, tr);
                         tr->GetPropertyBag()->SetInt64(pt::settings::path(Key::RenderDuration),
                                                        (1 + pick(15)) * 1'000'000ll);
+                        key = keyOf("transition", 0, index, Key::RenderDuration);
                     }
                 }
                 break;
+            case 12: // typing into one caption: the second change merges into the first step
+                if (const uint32_t level = static_cast<uint32_t>(pick(3)); textCount(level) > 0) {
+                    const int32_t index = pick(textCount(level));
+                    ITavoTextClip* t = text(level, index);
+                    select(kTavoKindTextClip, t);
+                    key = keyOf("text", int32_t(level), index, Key::Caption);
+                    const std::u16string typed = u"typed " + QString::number(i).toStdU16String();
+                    t->GetPropertyBag()->SetString(pt::settings::path(Key::Caption), typed.c_str());
+                    settle();
+                    record(key);
+                    t->GetPropertyBag()->SetString(pt::settings::path(Key::Caption), (typed + u"!").c_str());
+                    ++merged;
+                }
+                break;
             }
-            ++edits;
             settle();
+            record(key);
         }
-        const QByteArray after = saveTo(file);
-        ASSERT_NE(after, before);
-        int undone = 0;
-        while (safety->Undo() == S_OK)
-            ++undone;
-        EXPECT_GT(undone, 30);
-        EXPECT_LE(undone, edits);
+        ASSERT_GT(merged, 0);
+        // One more edit, not yet ended as a step: Undo ends it and undoes it.
+        if (ITavoAudioClip* a = audio(0)) {
+            select(kTavoKindAudioClip, a);
+            a->GetPropertyBag()->SetLong(pt::settings::path(Key::Volume), -42);
+            const QByteArray pending = state();
+            ASSERT_NE(pending, states.back());
+            if (keyOf("audio", 0, 0, Key::Volume) == lastKey)
+                states.back() = pending;
+            else
+                states.push_back(pending);
+        }
+        const QByteArray after = states.back();
+        ASSERT_NE(after, states.front());
+        size_t pos = states.size() - 1;
+        while (safety->Undo() == S_OK) {
+            ASSERT_GT(pos, 0u);
+            --pos;
+            ASSERT_EQ(state(), states[pos]) << "after undoing back to state " << pos;
+        }
+        EXPECT_EQ(pos, 0u);
+        EXPECT_GT(states.size(), 30u);
         EXPECT_EQ(saveTo(file), before);
-        int redone = 0;
-        while (safety->Redo() == S_OK)
-            ++redone;
-        EXPECT_EQ(redone, undone);
-        EXPECT_EQ(saveTo(file), after);
+        while (safety->Redo() == S_OK) {
+            ++pos;
+            ASSERT_LT(pos, states.size());
+            ASSERT_EQ(state(), states[pos]) << "after redoing to state " << pos;
+        }
+        EXPECT_EQ(pos, states.size() - 1);
+        EXPECT_EQ(state(), after);
     }
 }
 

@@ -1,6 +1,7 @@
 #include "timeline_wnd.h"
 
 #include "board_common.h"
+#include "clip_edits.h"
 #include "drag_payload.h"
 #include "ui_config.h"
 #include "ui_util.h"
@@ -57,12 +58,6 @@ QString timeText(int64_t time, bool ms, bool dropHours) {
     return QString::fromUtf16(text);
 }
 
-// Writes an int64 setting when it differs from the old value; the monitor may refuse it.
-void write(IPtDataPropertyBag* bag, Key key, int64_t value, int64_t old) {
-    if (value != old)
-        bag->SetInt64(pt::settings::path(key), value);
-}
-
 int clampPixel(int64_t x) {
     return static_cast<int>(std::clamp<int64_t>(x, -1000000, 1000000000));
 }
@@ -96,6 +91,24 @@ HRESULT CPtTimelineWnd::SetZoom(double factor) {
     return S_OK;
 }
 
+HRESULT CPtTimelineWnd::ZoomToFit() {
+    ITavoProject* p = project();
+    QWidget* w = WndHandle();
+    const int64_t end = p ? p->GetRenderStart() + p->GetRenderDuration() : 0;
+    const int visible = w ? std::max(w->width() - m_labelWidth, m_units.pixels) : m_units.pixels;
+    if (end <= 0)
+        return S_FALSE;
+    // Milliseconds per major tick that put the project's end inside the visible width (a tick of
+    // room for the last label).
+    const double ticks = std::max(1.0, double(visible) / m_units.pixels - 1.0);
+    const double ms = double(end) / 10000.0 / ticks;
+    m_units.SetZoom(std::ceil(ms) / double(m_units.baseMs));
+    recomputeAll();
+    apply(kRepaint | kLayout);
+    scrollTo(0);
+    return S_OK;
+}
+
 void CPtTimelineWnd::clearLines() {
     for (CPtTLGroupLine* line : {&m_video, &m_text, &m_audio}) {
         for (CPtTLLineTrack& t : line->tracks)
@@ -112,9 +125,12 @@ void CPtTimelineWnd::ShowProject(ITavoProject* p) {
     if (!p)
         m_timer.stop();
     clearLines();
-    m_seek = 0;
-    m_hs.position = 0;
-    m_hs.offset = 0;
+    // Undo and redo show another state of the same project: the person's place stays.
+    if (!tavoui::RestoringState(m_ctrl)) {
+        m_seek = 0;
+        m_hs.position = 0;
+        m_hs.offset = 0;
+    }
     if (p) {
         if (ITavoVideoTrack* vtrack =
                 TrackOf<ITavoVideoGroup, ITavoVideoTrack>(p, &ITavoProject::GetVideoGroup, 0)) {
@@ -186,6 +202,10 @@ const CPtTLTrackItem* CPtTimelineWnd::find(const CPtTLGroupLine& line, void* obj
 // ---- notifications ----
 
 HRESULT CPtTimelineWnd::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uint32_t event, void* object) {
+    if (event == SyncCtrlReleasing) {
+        DetachPictavoCtrl();
+        return S_OK;
+    }
     noteChange(event, object);
     if (event == SyncRemoving && object && object == m_edgeObject)
         endEdge();
@@ -923,92 +943,26 @@ int64_t CPtTimelineWnd::snap(int64_t t) const {
 void CPtTimelineWnd::applyEdge(int x) {
     if (m_edge == Edge::None || !m_edgeObject)
         return;
+    using tavoui::edits::Edge;
     const int64_t t = snap(timeAt(x));
+    // One request per step of the drag; a refused step leaves the clip where the last one put it.
     switch (m_edge) {
-    case Edge::VideoRight:
-    case Edge::AudioRight: {
-        const bool video = m_edge == Edge::VideoRight;
-        const uint32_t kind =
-            video ? static_cast<ITavoVideoClip*>(m_edgeObject)->GetMediaKind() : kTavoMediaAudio;
-        IPtDataPropertyBag* bag = bagOf(video ? kTavoKindVideoClip : kTavoKindAudioClip, m_edgeObject);
-        const int64_t s = BagInt64(bag, Key::RenderStart);
-        const int64_t d = t - s;
-        if (kind == kTavoMediaPicture) {
-            write(bag, Key::RenderDuration, d, BagInt64(bag, Key::RenderDuration));
-            break;
-        }
-        const int64_t ts = BagInt64(bag, Key::TrimStart), te = BagInt64(bag, Key::TrimEnd);
-        const int64_t source = BagInt64(bag, Key::SourceDuration);
-        const int64_t newEnd = std::min(ts + d, source);
-        const int64_t newStart = std::max<int64_t>(newEnd - d, 0);
-        write(bag, Key::TrimEnd, newEnd, te);
-        write(bag, Key::TrimStart, newStart, BagInt64(bag, Key::TrimStart));
+    case CPtTimelineWnd::Edge::VideoRight:
+        tavoui::edits::RequestTrimEdge(kTavoKindVideoClip, m_edgeObject, Edge::Right, t);
         break;
-    }
-    case Edge::AudioLeft: {
-        auto* clip = static_cast<ITavoAudioClip*>(m_edgeObject);
-        IPtDataPropertyBag* bag = clip->GetPropertyBag();
-        const int64_t start = BagInt64(bag, Key::RenderStart);
-        const int64_t e = start + BagInt64(bag, Key::RenderDuration);
-        const int64_t source = BagInt64(bag, Key::SourceDuration);
-        int64_t d = std::min(e - t, source);
-        int64_t s = e - d;
-        ITavoAudioClip* prev = nullptr;
-        if (clip->GetPrevClip(&prev) == S_OK && prev) {
-            IPtDataPropertyBag* pb = prev->GetPropertyBag();
-            const int64_t prevEnd = BagInt64(pb, Key::RenderStart) + BagInt64(pb, Key::RenderDuration);
-            if (prevEnd > s) {
-                s = prevEnd;
-                d = e - s;
-            }
-        }
-        s = std::max<int64_t>(s, 0);
-        d = e - s;
-        const int64_t ts = BagInt64(bag, Key::TrimStart);
-        const int64_t te = std::min(BagInt64(bag, Key::TrimEnd), source);
-        const int64_t newTs = std::max<int64_t>(te - d, 0);
-        const int64_t newTe = newTs + d;
-        write(bag, Key::RenderStart, s, start);
-        write(bag, Key::TrimStart, newTs, ts);
-        write(bag, Key::TrimEnd, newTe, te);
+    case CPtTimelineWnd::Edge::AudioRight:
+        tavoui::edits::RequestTrimEdge(kTavoKindAudioClip, m_edgeObject, Edge::Right, t);
         break;
-    }
-    case Edge::TextLeft: {
-        auto* clip = static_cast<ITavoTextClip*>(m_edgeObject);
-        IPtDataPropertyBag* bag = clip->GetPropertyBag();
-        const int64_t start = BagInt64(bag, Key::RenderStart);
-        const int64_t duration = BagInt64(bag, Key::RenderDuration);
-        const int64_t e = start + duration;
-        int64_t s = t, d = e - t;
-        ITavoTextClip* prev = nullptr;
-        if (clip->GetPrevClip(&prev) == S_OK && prev) {
-            IPtDataPropertyBag* pb = prev->GetPropertyBag();
-            const int64_t prevEnd = BagInt64(pb, Key::RenderStart) + BagInt64(pb, Key::RenderDuration);
-            if (prevEnd > s) {
-                s = prevEnd;
-                d = e - s;
-            }
-        } else if (s < 0) {
-            s = 0;
-            d = e;
-        }
-        // Moving left lengthens first, moving right moves first: no step overlaps a neighbour.
-        if (s < start) {
-            write(bag, Key::RenderStart, s, start);
-            write(bag, Key::RenderDuration, d, BagInt64(bag, Key::RenderDuration));
-        } else {
-            write(bag, Key::RenderDuration, d, duration);
-            write(bag, Key::RenderStart, s, BagInt64(bag, Key::RenderStart));
-        }
+    case CPtTimelineWnd::Edge::AudioLeft:
+        tavoui::edits::RequestTrimEdge(kTavoKindAudioClip, m_edgeObject, Edge::Left, t);
         break;
-    }
-    case Edge::TextRight: {
-        IPtDataPropertyBag* bag = static_cast<ITavoTextClip*>(m_edgeObject)->GetPropertyBag();
-        const int64_t start = BagInt64(bag, Key::RenderStart);
-        write(bag, Key::RenderDuration, t - start, BagInt64(bag, Key::RenderDuration));
+    case CPtTimelineWnd::Edge::TextLeft:
+        tavoui::edits::RequestTrimEdge(kTavoKindTextClip, m_edgeObject, Edge::Left, t);
         break;
-    }
-    case Edge::None:
+    case CPtTimelineWnd::Edge::TextRight:
+        tavoui::edits::RequestTrimEdge(kTavoKindTextClip, m_edgeObject, Edge::Right, t);
+        break;
+    case CPtTimelineWnd::Edge::None:
         break;
     }
 }
@@ -1107,8 +1061,16 @@ void CPtTimelineWnd::OnMouseDoubleClick(QMouseEvent* event) {
         m_ctrl->BrowseAddAudio(0, itemAt(m_audio.tracks[0], at));
     } else if (m_text.contains(at.y())) {
         const int band = textTrackAt(at.y());
-        if (band >= 0)
-            m_ctrl->AddSampleText(band, itemAtOrAfter(m_text.tracks[size_t(band)], at));
+        if (band < 0)
+            return;
+        const CPtTLLineTrack& track = m_text.tracks[size_t(band)];
+        // On a caption: open it for typing in the preview; on empty space: a new caption.
+        if (const int i = itemAt(track, at); i >= 0) {
+            m_ctrl->Notify(nullptr, kTavoKindTextClip, SyncSelected, track.items[size_t(i)].object);
+            m_ctrl->Notify(this, kTavoKindTextClip, SyncEditCaption, track.items[size_t(i)].object);
+        } else {
+            m_ctrl->AddSampleText(band, itemAtOrAfter(track, at));
+        }
     }
 }
 

@@ -52,6 +52,8 @@ public:
 
     // IPtTimelineCtrl (the control operations come with CPtViewT)
     HRESULT SetZoom(double factor) override;
+    double GetZoom() override { return m_units.Zoom(); }
+    HRESULT ZoomToFit() override;
     // ITavoUISyncView
     HRESULT OnSyncNotify(ITavoUISyncView* sender, uint32_t classCode, uint32_t event, void* object) override;
     HRESULT OnLanguageChanged() override;

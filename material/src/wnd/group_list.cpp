@@ -166,7 +166,7 @@ std::vector<std::pair<int, int>> CGroupListCtrl::selectedCells() const {
     std::vector<std::pair<int, int>> out;
     for (size_t i = 0; i < m_groups.size(); ++i)
         for (size_t k = 0; k < m_groups[i].cells.size(); ++k)
-            if (m_groups[i].cells[k].selected)
+            if (m_groups[i].cells[k].selected && m_groups[i].cells[k].visible && m_groups[i].expanded)
                 out.emplace_back(int(i), int(k));
     return out;
 }
@@ -179,6 +179,7 @@ bool CGroupListCtrl::setFilter(const QString& text) {
             const bool visible = m_filter.isEmpty() || foldAscii(c.name).contains(m_filter);
             changed = changed || visible != c.visible;
             c.visible = visible;
+            c.selected = c.selected && visible; // Delete and drags act on what is seen only
         }
     if (changed)
         relayout();
@@ -395,6 +396,9 @@ void CGroupListCtrl::mousePressEvent(QMouseEvent* event) {
         const QRect glyph(m_groups[gi].rect.left() + 5, m_groups[gi].rect.top() + 4, 10, 12);
         if (glyph.contains(content)) {
             m_groups[gi].expanded = !m_groups[gi].expanded;
+            if (!m_groups[gi].expanded)
+                for (GroupCell& c : m_groups[gi].cells)
+                    c.selected = false; // a collapsed group's cells are not seen: not acted on
             relayout();
         }
         return;

@@ -32,6 +32,15 @@ enum TavoSyncEvent : uint32_t {
     SyncDeselected = 6,
     SyncTimeChanged = 7,
     SyncPropertyChanged = 8,
+    // Sent by the control (sender and object null) before a command runs: a view or panel with an
+    // in-place editor writes the text it holds now (CommitTavoUIPendingEdits).
+    SyncCommitPending = 9,
+    // A view asks for a caption (class text clip, the clip as object) to be opened for typing: the
+    // preview window opens its caption editor when that caption is the one it shows.
+    SyncEditCaption = 10,
+    // The control is being released (class 0, object the control): a view or panel forgets it
+    // now and calls it no more (it may still unregister during this call).
+    SyncCtrlReleasing = 11,
     SyncPlayStarted = 256,
     SyncPlayStopped = 512,
     SyncFullScreenOn = 768,
@@ -183,6 +192,11 @@ public:
     //    limits that keep the scale readable); the lines are laid out again. S_OK; E_INVALIDARG
     //    for a factor that is not a positive number (nothing changes).
     virtual HRESULT SetZoom(double factor) = 0;
+    // 10. The factor in effect (after the limits; Ctrl+wheel changes it too).
+    virtual double GetZoom() = 0;
+    // 11. The factor at which the whole project fits the visible width (within the limits), set
+    //     and scrolled to the start. S_OK; S_FALSE for an empty project (nothing changes).
+    virtual HRESULT ZoomToFit() = 0;
 
 protected:
     ~IPtTimelineCtrl() = default;
@@ -255,3 +269,21 @@ PT_EXTERN_C HRESULT GetTransitionIcon(ITavoVideoTrans* transition, char16_t* pat
 // of its own (only its value type limits it); E_POINTER for null arguments. Any thread.
 PT_EXTERN_C HRESULT GetPropertyRange(uint32_t classCode, uint32_t mediaKind, const char16_t* path, double* min,
                                      double* max);
+
+// Edit requests for the panels (the views inside the library use ui/src/clip_edits.h). Each request
+// is checked as a whole against the rules of the object's kind and applied as one batch (one
+// notification through the control that holds the object's project, one undo step) or not at all.
+// S_OK applied, S_FALSE nothing to change, E_FAIL refused (nothing changed), E_INVALIDARG a path the
+// object's schema lacks or a value of another type, E_POINTER. User-interface thread.
+//
+// One value: type is the path's value type (TavoValueType); integers in integer, doubles in number,
+// texts in text. Timing values go through the same rules as the views' edits.
+PT_EXTERN_C HRESULT RequestTavoClipValue(uint32_t classCode, void* object, const char16_t* path, uint32_t type,
+                                         int64_t integer, double number, const char16_t* text);
+// A transition's length, effect (action, may be null to keep it) and parameter set (may be null).
+PT_EXTERN_C HRESULT RequestTavoTransitionEdit(ITavoVideoTrans* transition, int64_t duration,
+                                              const char16_t* action, ITavoDataParams* params);
+// Tells every view and panel of the control to write the text its in-place editor holds (see
+// SyncCommitPending). The control's own commands do this themselves; the host calls it before its
+// own (play, mode switch). E_POINTER for a control not of this library.
+PT_EXTERN_C HRESULT CommitTavoUIPendingEdits(IPictavoCtrl* ctrl);

@@ -2,6 +2,7 @@
 // selection table, neighbour slots, aspect modes, project playback to its end (and out of full
 // screen), the edit frame's drags and the caption editor, the trim editor, engine failures told
 // once, and the still picture against the video source's own frame.
+#include "clip_edits.h"
 #include "data/tavo_data.h"
 #include "des_player.h"
 #include "engine/pictavo_engine.h"
@@ -18,6 +19,8 @@
 #include "video_wnd.h"
 
 #include <QElapsedTimer>
+#include <QFile>
+#include <QShortcut>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
@@ -361,17 +364,17 @@ TEST_F(Preview, CropFrameDragsWorkInThousandthsAndFollowTheStoredValues) {
         return QPoint(area.left() + int(area.width() * fx), area.top() + int(area.height() * fy));
     };
 
-    // The left edge towards the right edge stops at a width of 0.1.
+    // The left edge dragged past the right edge stops at the smallest crop width.
     EXPECT_EQ(v.HitTest(at(0, 0.5)), CPtPrvwVideoWnd::kHitLeft);
     QTest::mousePress(&v, Qt::LeftButton, {}, at(0, 0.5));
-    QTest::mouseMove(&v, at(0.97, 0.5));
-    QTest::mouseRelease(&v, Qt::LeftButton, {}, at(0.97, 0.5));
-    EXPECT_NEAR(getDouble(bag, Key::CropWidth), 0.1, 1e-9);
-    EXPECT_NEAR(getDouble(bag, Key::CropLeft), 0.9, 1e-9);
-    EXPECT_NEAR(v.EditFrame().x(), 0.9, 1e-9) << "the frame follows the stored values";
+    QTest::mouseMove(&v, at(1.2, 0.5));
+    QTest::mouseRelease(&v, Qt::LeftButton, {}, at(1.2, 0.5));
+    EXPECT_NEAR(getDouble(bag, Key::CropWidth), tavoui::edits::kMinCropSize, 1e-9);
+    EXPECT_NEAR(getDouble(bag, Key::CropLeft), 1 - tavoui::edits::kMinCropSize, 1e-9);
+    EXPECT_NEAR(v.EditFrame().x(), 1 - tavoui::edits::kMinCropSize, 1e-9) << "the frame follows the stored values";
 
     // Back out to the left: the right edge stays where it is.
-    QTest::mousePress(&v, Qt::LeftButton, {}, at(0.9, 0.5));
+    QTest::mousePress(&v, Qt::LeftButton, {}, v.FrameRect().topLeft() + QPoint(0, v.FrameRect().height() / 2));
     QTest::mouseMove(&v, at(0.4, 0.5));
     QTest::mouseRelease(&v, Qt::LeftButton, {}, at(0.4, 0.5));
     EXPECT_NEAR(getDouble(bag, Key::CropLeft) + getDouble(bag, Key::CropWidth), 1.0, 0.002);
@@ -396,18 +399,20 @@ TEST_F(Preview, CropFrameDragsWorkInThousandthsAndFollowTheStoredValues) {
     EXPECT_NEAR(getDouble(bag, Key::CropLeft), 0.0, 1e-9);
     EXPECT_NEAR(getDouble(bag, Key::CropTop), 0.0, 1e-9);
 
-    // The right edge has no floor of its own; a width the monitor refuses (below 0.01) keeps the
-    // stored value, and so does the frame.
+    // The right edge has the same floor: dragged onto the left edge it stops at the smallest
+    // width, and the frame follows.
     const QRect f = v.FrameRect();
     const QPoint right(f.left() + f.width(), f.center().y());
     EXPECT_EQ(v.HitTest(right), CPtPrvwVideoWnd::kHitRight);
     QTest::mousePress(&v, Qt::LeftButton, {}, right);
     QTest::mouseMove(&v, QPoint(f.left(), right.y()));
     QTest::mouseRelease(&v, Qt::LeftButton, {}, QPoint(f.left(), right.y()));
-    EXPECT_NEAR(getDouble(bag, Key::CropWidth), 0.6, 1e-9);
-    EXPECT_NEAR(v.EditFrame().width(), 0.6, 1e-9);
-    // A narrower but allowed width is taken.
-    QTest::mousePress(&v, Qt::LeftButton, {}, right);
+    EXPECT_NEAR(getDouble(bag, Key::CropWidth), tavoui::edits::kMinCropSize, 1e-9);
+    EXPECT_NEAR(v.EditFrame().width(), tavoui::edits::kMinCropSize, 1e-9);
+    // A wider width is taken.
+    const QRect narrow = v.FrameRect();
+    // Pressed just right of the narrow frame, where only its right edge is near.
+    QTest::mousePress(&v, Qt::LeftButton, {}, QPoint(narrow.left() + narrow.width() + 2, right.y()));
     QTest::mouseMove(&v, at(0.3, 0.5));
     QTest::mouseRelease(&v, Qt::LeftButton, {}, at(0.3, 0.5));
     EXPECT_NEAR(getDouble(bag, Key::CropWidth), 0.3, 0.004);
@@ -474,6 +479,44 @@ TEST_F(Preview, CaptionIsEditedInPlaceAndCommittedOnClickDeselectionAndPlayback)
     QTest::mousePress(&v, Qt::LeftButton, {}, right);
     QTest::mouseRelease(&v, Qt::LeftButton, {}, right - QPoint(v.PictureArea().width() / 10, 0));
     EXPECT_NEAR(getDouble(bag, Key::LayoutWidth), width - 0.1, 0.003);
+}
+
+// Text typed into the caption editor is saved by Ctrl+S without leaving the editor, exactly as
+// typed: an en dash, accents, CJK, an emoji (two UTF-16 units) and a combining mark.
+TEST_F(Preview, TypedCaptionIsSavedByTheShortcutWithoutLeavingTheEditor) {
+    addVisual(video(2));
+    ASSERT_EQ(ctrl->AddText(0, -1, u"x"), S_OK);
+    select(kTavoKindTextClip, textAt(0));
+    CPtPrvwVideoWnd& v = videoWnd();
+    const QString file = scratch(QStringLiteral("typing")) + QStringLiteral("/typed.ptprj");
+    QShortcut save(QKeySequence::Save, &host);
+    save.setContext(Qt::ApplicationShortcut);
+    int saves = 0;
+    QObject::connect(&save, &QShortcut::activated, [&] {
+        ++saves;
+        EXPECT_EQ(ctrl->SaveProject(u16(file).c_str()), S_OK);
+    });
+    // Opened as the timeline's double click on the caption asks.
+    ctrl->Notify(nullptr, kTavoKindTextClip, SyncEditCaption, textAt(0));
+    ASSERT_TRUE(v.CaptionEditing());
+    QTest::keyClick(v.CaptionEditor(), Qt::Key_A, Qt::ControlModifier);
+    QTest::keyClick(v.CaptionEditor(), Qt::Key_Delete);
+    const QString typed = QString::fromUtf8("Caf\u00e9 \u2013 \u00fcber \u4e2d\u6587 \U0001F600 e\u0301");
+    // One key event per character as a keyboard sends it (the emoji as one event of two units).
+    for (int i = 0; i < typed.size();) {
+        const int n = typed.at(i).isHighSurrogate() ? 2 : 1;
+        QTest::sendKeyEvent(QTest::Click, v.CaptionEditor(), Qt::Key_unknown, typed.mid(i, n), Qt::NoModifier);
+        i += n;
+    }
+    ASSERT_EQ(v.CaptionEditor()->toPlainText(), typed);
+    QTest::keyClick(v.CaptionEditor(), Qt::Key_S, Qt::ControlModifier);
+    ASSERT_EQ(saves, 1);
+    EXPECT_TRUE(v.CaptionEditing()) << "the editor stays open";
+    QFile saved(file);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(saved.readAll().contains(typed.toUtf8()));
+    // Nothing is left over as a change: the text went into the saved state.
+    EXPECT_EQ(static_cast<CPictavoCtrl*>(ctrl.get())->Safety().IsModified(), 0);
 }
 
 TEST_F(Preview, TrimEditorReloadsRefusesAndPlaysASection) {

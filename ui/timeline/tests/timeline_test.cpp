@@ -1,5 +1,6 @@
 // The timeline with a real project control and project, driven by mouse, key and drop events and
 // judged through the project model (and the pixels where the look matters).
+#include "clip_edits.h"
 #include "timeline_wnd.h"
 #include "transition_catalog.h"
 #include "views_env.h"
@@ -216,6 +217,45 @@ TEST_F(Timeline, EdgesOfTextAndPictures) {
     EXPECT_EQ(item.end - item.start, 8 * kSecond);
 }
 
+// Fault: dragging a music clip's left edge to the right pushed the next music clip later (the start
+// was written before the length).
+TEST_F(Timeline, AMusicClipsLeftEdgeDraggedRightLeavesTheNextOneInPlace) {
+    ITavoAudioGroup* group = nullptr;
+    ctrl.project()->GetAudioGroup(&group);
+    TavoStreamInfo info{};
+    info.size = sizeof info;
+    info.kind = 2;
+    info.duration = 10 * kSecond;
+    info.sampleRate = 44100;
+    ITavoAudioClip* first = nullptr;
+    ITavoAudioClip* next = nullptr;
+    ASSERT_EQ(group->InsertAudioClip(0, -1, u"/first.wav", &info, &first), S_OK);
+    ASSERT_EQ(group->InsertAudioClip(0, -1, u"/next.wav", &info, &next), S_OK);
+    first->Normalize(true);
+    ctrl.Notify(nullptr, kTavoKindAudioClip, SyncAdded, first);
+    ctrl.Notify(nullptr, kTavoKindAudioClip, SyncAdded, next);
+    ASSERT_EQ(tavoui::BagInt64(next->GetPropertyBag(), Key::RenderStart), 10 * kSecond);
+    dragEdge(QPoint(view->xOf(0) + 1, audioY()), view->xOf(4 * kSecond));
+    IPtDataPropertyBag* bag = first->GetPropertyBag();
+    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderStart), 4 * kSecond);
+    EXPECT_EQ(tavoui::BagInt64(bag, Key::TrimStart), 4 * kSecond);
+    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderDuration), 6 * kSecond);
+    EXPECT_EQ(tavoui::BagInt64(next->GetPropertyBag(), Key::RenderStart), 10 * kSecond);
+}
+
+// Fault: a large rightward step of a caption's left edge shortened it from the right.
+TEST_F(Timeline, ACaptionsLeftEdgeMovedFarRightKeepsItsEnd) {
+    ASSERT_EQ(ctrl.AddText(0, -1, u"caption"), S_OK);
+    ITavoTextClip* clip = textClip(ctrl.project(), 0, 0);
+    IPtDataPropertyBag* bag = clip->GetPropertyBag();
+    set(bag, Key::RenderDuration, 10 * kSecond);
+    const int64_t start = tavoui::BagInt64(bag, Key::RenderStart);
+    dragEdge(QPoint(view->xOf(start) + 1, textY(0)), view->xOf(start + 7 * kSecond));
+    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderStart), start + 7 * kSecond);
+    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderStart) + tavoui::BagInt64(bag, Key::RenderDuration),
+              start + 10 * kSecond);
+}
+
 TEST_F(Timeline, DeleteRemovesTheSelectedClipButNeverATransition) {
     addPictures({QStringLiteral("red"), QStringLiteral("green")});
     const auto& trans = view->videoLine().tracks[1].items.at(0);
@@ -294,7 +334,74 @@ TEST_F(Timeline, DoubleClicksAddMediaOrACaption) {
     doubleClick(w, QPoint(view->xOf(kSecond), textY(1)));
     ASSERT_EQ(ctrl.sampleText.size(), 1u);
     EXPECT_EQ(ctrl.sampleText[0], std::make_pair(1, -1));
-    EXPECT_NE(textClip(ctrl.project(), 1, 0), nullptr);
+    ITavoTextClip* caption = textClip(ctrl.project(), 1, 0);
+    ASSERT_NE(caption, nullptr);
+
+    // A double click on that caption opens it for typing (the preview hears the request) and adds
+    // nothing; one on the empty space after it adds a caption there.
+    struct Listener : ITavoUISyncView {
+        HRESULT OnSyncNotify(ITavoUISyncView*, uint32_t cls, uint32_t event, void* object) override {
+            if (event == SyncEditCaption)
+                edits.emplace_back(cls, object);
+            if (event == SyncSelected)
+                selected = object;
+            return S_OK;
+        }
+        HRESULT OnLanguageChanged() override { return S_OK; }
+        std::vector<std::pair<uint32_t, void*>> edits;
+        void* selected = nullptr;
+    } listener;
+    ASSERT_EQ(ctrl.AddSyncView(&listener), S_OK);
+    ctrl.Notify(nullptr, kTavoKindVideoClip, SyncSelected, videoClip(ctrl.project(), 0));
+    doubleClick(w, QPoint(view->xOf(kSecond), textY(1)));
+    EXPECT_EQ(ctrl.sampleText.size(), 1u);
+    EXPECT_EQ(textClip(ctrl.project(), 1, 1), nullptr);
+    EXPECT_EQ(listener.selected, caption);
+    EXPECT_EQ(listener.edits, (std::vector<std::pair<uint32_t, void*>>{{kTavoKindTextClip, caption}}));
+    doubleClick(w, QPoint(view->xOf(20 * kSecond), textY(1)));
+    EXPECT_EQ(ctrl.sampleText.size(), 2u);
+    EXPECT_NE(textClip(ctrl.project(), 1, 1), nullptr);
+    ctrl.RemoveSyncView(&listener);
+}
+
+// Undo and redo keep the person's place: the scroll position, the zoom and the seek position stay,
+// and the changed clip is selected (it is in view already, so nothing scrolls).
+TEST_F(Timeline, UndoAfterAScrollKeepsTheScroll) {
+    QStringList names;
+    for (int i = 0; i < 12; ++i)
+        names << QStringLiteral("#%1%2%3").arg(i * 20 % 256, 2, 16, QLatin1Char('0')).arg(80, 2, 16).arg(160, 2, 16);
+    addPictures(names);
+    ASSERT_EQ(view->SetZoom(0.5), S_OK);
+    QCoreApplication::processEvents(); // the additions end as steps
+    auto* bar = w->findChild<QScrollBar*>();
+    ASSERT_NE(bar, nullptr);
+    ASSERT_GT(bar->maximum(), 40);
+    bar->setValue(40);
+    // The clip shown in the middle of the view, and the seek position in the middle of it.
+    const int64_t middle = view->timeAt(w->width() / 2);
+    ITavoVideoClip* clip = nullptr;
+    int64_t t = 0;
+    for (const auto& item : view->videoLine().tracks[0].items)
+        if (item.start <= middle && middle < item.end) {
+            clip = static_cast<ITavoVideoClip*>(item.object);
+            t = (item.start + item.end) / 2;
+        }
+    ASSERT_NE(clip, nullptr);
+    view->SetSeekPosition(t);
+    ASSERT_EQ(bar->value(), 40);
+    const int32_t index = clip->GetIndex();
+    ASSERT_EQ(tavoui::edits::RequestLength(kTavoKindVideoClip, clip, 7 * kSecond), S_OK);
+    QCoreApplication::processEvents();
+    ASSERT_EQ(ctrl.real->Safety().Undo(), S_OK);
+    EXPECT_EQ(bar->value(), 40);
+    EXPECT_DOUBLE_EQ(view->GetZoom(), 0.5);
+    EXPECT_EQ(view->seekPosition(), t);
+    ITavoVideoClip* restored = videoClip(ctrl.project(), index);
+    ASSERT_NE(restored, nullptr);
+    EXPECT_EQ(view->videoLine().selected, restored);
+    ASSERT_EQ(ctrl.real->Safety().Redo(), S_OK);
+    EXPECT_EQ(bar->value(), 40);
+    EXPECT_EQ(view->seekPosition(), t);
 }
 
 TEST_F(Timeline, TheThumbFollowsThePlayPositionWhilePlaying) {
