@@ -3,6 +3,7 @@
 #   ./pictavo.sh build   installs what is missing, builds the application folder build/app
 #   ./pictavo.sh test    builds the three configurations and runs the whole test suite
 #   ./pictavo.sh tsan    builds the ThreadSanitizer configuration and runs its tests only
+#   ./pictavo.sh asan-gui builds the GUI tests with AddressSanitizer and UBSan and runs them
 #   ./pictavo.sh bench   builds and runs the benchmarks under bench/
 #   ./pictavo.sh run     starts the desktop application (./pictavo.sh run FILE.ptprj opens a project)
 #   ./pictavo.sh desktop installs the menu entry, the icon and the .ptprj file type for this user
@@ -64,6 +65,22 @@ run_tsan_tests() {
   ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L threaded
 }
 
+# The GUI tests (views, preview, panels, main window, the engine's preview and export) in the
+# sanitizer build, offscreen; the time the build and the run took is printed.
+asan_gui() {
+  local t0=$SECONDS
+  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPICTAVO_SANITIZE=ON -DPICTAVO_SANITIZE_GUI=ON \
+    -DPICTAVO_BUILD_BENCH=OFF >/dev/null
+  cmake --build build-asan -j "$JOBS"
+  echo "pictavo: building the GUI tests under the sanitizers took $((SECONDS - t0)) s" >&2
+  t0=$SECONDS
+  echo "== GUI tests under AddressSanitizer and UndefinedBehaviorSanitizer ==" >&2
+  local rc=0
+  ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L gui || rc=1
+  echo "pictavo: running them took $((SECONDS - t0)) s" >&2
+  return $rc
+}
+
 run_tests() {
   local rc=0
   echo "== tests (release build) ==" >&2
@@ -93,6 +110,7 @@ case "$cmd" in
   build) setup; build; echo "pictavo: application folder is $ROOT/build/app" >&2 ;;
   test) setup; build; build_asan; build_tsan; run_tests; install_check ;;
   tsan) setup; build_tsan; run_tsan_tests ;;
+  asan-gui) setup; asan_gui ;;
   bench)
     setup; build
     for b in build/bench/*; do [ -x "$b" ] && [ -f "$b" ] && { echo "== $b" >&2; "$b" "$@"; }; done ;;
@@ -119,5 +137,5 @@ case "$cmd" in
     setup; build
     if [ ! -x build/app/pictavo-render ]; then echo "pictavo: the demo needs the engine, which is not built yet" >&2; exit 1; fi
     exec "$ROOT/tools/demo.sh" "$@" ;;
-  *) echo "usage: $0 {build|test|tsan|bench|run|desktop|package|demo|setup}" >&2; exit 2 ;;
+  *) echo "usage: $0 {build|test|tsan|asan-gui|bench|run|desktop|package|demo|setup}" >&2; exit 2 ;;
 esac

@@ -3,7 +3,9 @@
 //    decoded once, so a frame costs one scaled draw. Budget: at least 150 frames a second.
 //  - Video: a 1080p H.264 file into 1280 × 720 frames without effects; budget: at least 0.8 × the
 //    decode-and-scale speed of the ffmpeg tool on the same file, measured in the same run
-//    (counters "fps", "ffmpeg_fps" and "ratio").
+//    (counters "fps", "ffmpeg_fps" and "ratio"). Like is compared with like: both decoders pick
+//    their thread count from the cores (ours asks the codec for its automatic count, the tool is
+//    given "-threads 0"), and both times include opening the file (for the tool, its start too).
 #include "../codec/tests/fixtures.h"
 #include "codec/ff_engine_wrapper.h"
 #include "frame_producers.h"
@@ -95,9 +97,10 @@ void BM_VideoProducer(benchmark::State& state) {
         state.SkipWithError("the ffmpeg tool cannot make the 1080p clip");
         return;
     }
-    // The reference: the ffmpeg tool decoding and scaling the same file to 1280 × 720, 32-bit.
+    // The reference: the ffmpeg tool decoding and scaling the same file to 1280 × 720, 32-bit, with
+    // as many decoding threads as the cores give (as our decoder).
     const auto t0 = std::chrono::steady_clock::now();
-    fixtures::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "1", "-i", file, "-vf",
+    fixtures::run({"ffmpeg", "-nostdin", "-loglevel", "error", "-threads", "0", "-i", file, "-vf",
                    "scale=1280:720", "-pix_fmt", "bgra", "-f", "null", "-"});
     const double ffmpegSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
 
@@ -115,16 +118,17 @@ void BM_VideoProducer(benchmark::State& state) {
     int64_t frames = 0;
     double ours = 0;
     for (auto _ : state) {
+        // Timed from opening the file, as the tool's run is.
+        const auto s0 = std::chrono::steady_clock::now();
         CPtVideoDecoder producer(stream, engine);
         if (!producer.open(pt::settings::cellOf(&clip)) || producer.start() != S_OK) {
             state.SkipWithError("the video producer cannot open the clip");
             break;
         }
-        const auto s0 = std::chrono::steady_clock::now();
         while (producer.fill(frame.sample.get()) == S_OK)
             ++frames;
-        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
         producer.stop();
+        ours += std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
     }
     const double fps = ours > 0 ? double(frames) / ours : 0;
     const double ffmpegFps = 100.0 / ffmpegSeconds; // 4 s at 25 frames a second

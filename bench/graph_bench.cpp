@@ -1,10 +1,12 @@
 // The media graph: a source → renderer run of 1280 × 720 32-bit samples without a clock, as an
 // export runs. The filters do only their own minimal work (stamp and read a frame number), so the
 // figure is what the framework itself costs per sample: buffer hand-out, delivery, receive.
-// A second case writes every byte of each frame, as a real producer would.
+// A second case writes every byte of each frame, as a real producer would. A third plays a short
+// run with the clock at a rate and reports how long it took against the time the rate gives.
 #include <benchmark/benchmark.h>
 
 #include <atomic>
+#include <chrono>
 #include <cstring>
 
 #include "graph/graph.h"
@@ -110,6 +112,36 @@ void runGraph(benchmark::State& state, bool touchAll) {
 
 void BM_SourceToRenderer(benchmark::State& state) { runGraph(state, false); }
 void BM_SourceToRendererFullFrameWrite(benchmark::State& state) { runGraph(state, true); }
+
+// Plays `frames` frames of 25 a second with the graph's clock at rate (the argument ÷ 10): the real
+// time a run takes, and its ratio to the time the rate gives (1 is exact; above 1 the run is late).
+void BM_PlaybackAtRate(benchmark::State& state) {
+    const double rate = double(state.range(0)) / 10;
+    const int frames = static_cast<int>(state.range(1));
+    double ratio = 0;
+    for (auto _ : state) {
+        auto graph = pt::FilterGraph::create();
+        auto source = pt::make<BenchSource>(frames, false);
+        auto renderer = pt::make<BenchRenderer>();
+        graph->addFilter(source.get(), u"Source");
+        graph->addFilter(renderer.get(), u"Renderer");
+        if (graph->renderStream(source.get(), renderer.get()) != S_OK || graph->setRate(rate) != S_OK) {
+            state.SkipWithError("cannot connect or set the rate");
+            return;
+        }
+        const auto began = std::chrono::steady_clock::now();
+        graph->run();
+        pt::GraphEvent e;
+        while (graph->getEvent(&e, 10000) == S_OK && e.code != EC_COMPLETE) {
+        }
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - began;
+        graph->stop();
+        ratio += took.count() / (double(frames - 1) * double(kFrame) / 1e7 / rate);
+    }
+    state.counters["took/expected"] = ratio / double(state.iterations());
+}
+
+BENCHMARK(BM_PlaybackAtRate)->Args({40, 50})->Args({5, 10})->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(3);
 
 BENCHMARK(BM_SourceToRenderer)->Arg(2000)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(BM_SourceToRendererFullFrameWrite)->Arg(500)->Unit(benchmark::kMillisecond)->UseRealTime();

@@ -6,8 +6,9 @@
 //                raw BGRA beforehand) with the codec engine's libx264 settings: default preset, the
 //                same bit rate, yuv420p
 //   filter graph ffmpeg building an equivalent slideshow itself (zoompan, xfade, drawtext, amix)
-//   memory       peak resident memory of a 200-picture show against the 12-picture one (both with
-//                4-second pictures, encoded with MPEG-4 Part 2 at 640 x 360 so the run stays short)
+//   memory       peak resident memory of a show of 200 distinct picture files against one of 12 of
+//                them (both half HD, half 12 megapixels, with 4-second pictures, encoded with MPEG-4
+//                Part 2 at 640 x 360 so the run stays short)
 // Targets: pictavo-render within 1.15x of the floor; the 200-picture peak within 10% of the
 // 12-picture one. Fixtures are made with the ffmpeg tool in build/bench/render-bench (kept between
 // runs; the raw frames are removed after use).
@@ -313,24 +314,30 @@ int main(int argc, char** argv) {
     const fs::path graphMovie = kFolder / "ffmpeg-slideshow.mp4";
     const Measure graph = run(filterGraphSlideshow(media, music, graphMovie), "/dev/null", (kFolder / "graph.log").string());
 
-    // 4. Memory: 200 pictures against 12, the same settings.
-    const fs::path many = kFolder / "many";
+    // 4. Memory: 200 pictures against 12, the same settings. Every one of the 200 is a file of its
+    // own (half at 1920 x 1080, half at 12 megapixels, each frame of a moving pattern with its own
+    // grain), so that nothing a file's identity could share hides growth; the 12 are six of each.
+    const fs::path many = kFolder / "many-distinct";
     if (!fs::exists(many / "200.jpg")) {
         fs::create_directories(many);
-        const std::vector<Picture> all = pictures();
-        for (int i = 1; i <= 200; ++i) {
-            char name[16];
-            std::snprintf(name, sizeof name, "%03d.jpg", i);
-            fs::create_symlink(media / all[static_cast<size_t>(i - 1) % all.size()].name, many / name);
-        }
+        std::fprintf(stderr, "render_bench: making 200 distinct pictures\n");
+        const struct {
+            const char* size;
+            const char* first;
+        } halves[] = {{"1920x1080", "1"}, {"4000x3000", "101"}};
+        for (const auto& h : halves)
+            if (!ffmpeg({"-f", "lavfi", "-i", std::string("testsrc2=r=1:s=") + h.size + ",noise=alls=8:allf=t+u", "-frames:v",
+                         "100", "-q:v", "4", "-start_number", h.first, (many / "%03d.jpg").string()}))
+                return fail("cannot make the 200 pictures"), 1;
     }
-    const fs::path few = kFolder / "few";
+    const fs::path few = kFolder / "few-distinct";
     if (!fs::exists(few / "012.jpg")) {
         fs::create_directories(few);
         for (int i = 1; i <= 12; ++i) {
-            char name[16];
+            char name[16], from[16];
             std::snprintf(name, sizeof name, "%03d.jpg", i);
-            fs::create_symlink(many / name, few / name);
+            std::snprintf(from, sizeof from, "%03d.jpg", i <= 6 ? i : 100 + i - 6);
+            fs::create_symlink(many / from, few / name);
         }
     }
     auto memoryRun = [&](const fs::path& folder, const char* log) {

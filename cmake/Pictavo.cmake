@@ -64,8 +64,9 @@ endfunction()
 
 # pictavo_test(<target> SOURCES ... [LIBS ...] [GUI] [NO_SANITIZE] [DEPENDS targets...]
 #              [TIMEOUT seconds])
-# A GoogleTest program in build/tests, run by CTest. Tests marked GUI or NO_SANITIZE are left out
-# of the sanitizer configurations. DEPENDS names modules the test loads at run time.
+# A GoogleTest program in build/tests, run by CTest. Tests marked NO_SANITIZE are left out of the
+# sanitizer configurations; tests marked GUI (label "gui") too, unless PICTAVO_SANITIZE_GUI builds
+# them under AddressSanitizer. DEPENDS names modules the test loads at run time.
 # The tests of the threaded libraries (media graph, editing services, renderers, filters, engine,
 # clip settings) carry the label "threaded"; the ThreadSanitizer configuration builds and runs only
 # those.
@@ -74,7 +75,10 @@ function(pictavo_test target)
   if(NOT PICTAVO_BUILD_TESTS)
     return()
   endif()
-  if((PICTAVO_SANITIZE OR PICTAVO_SANITIZE_THREAD) AND (T_GUI OR T_NO_SANITIZE))
+  if((PICTAVO_SANITIZE OR PICTAVO_SANITIZE_THREAD) AND T_NO_SANITIZE)
+    return()
+  endif()
+  if(T_GUI AND (PICTAVO_SANITIZE_THREAD OR (PICTAVO_SANITIZE AND NOT PICTAVO_SANITIZE_GUI)))
     return()
   endif()
   set(threaded OFF)
@@ -111,7 +115,7 @@ function(pictavo_test target)
   set_tests_properties(${target} PROPERTIES
     TIMEOUT ${T_TIMEOUT}
     LABELS "${labels}"
-    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
+    ENVIRONMENT "QT_QPA_PLATFORM=offscreen;XDG_CONFIG_HOME=${home}/config;XDG_DATA_HOME=${home}/data;XDG_CACHE_HOME=${home}/cache;XDG_STATE_HOME=${home}/state;ASAN_OPTIONS=detect_leaks=1:abort_on_error=0:strict_string_checks=1;LSAN_OPTIONS=suppressions=${CMAKE_SOURCE_DIR}/cmake/lsan.supp:print_suppressions=0;UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1;TSAN_OPTIONS=halt_on_error=1:exitcode=66:second_deadlock_stack=1:ignore_noninstrumented_modules=1:suppressions=${CMAKE_SOURCE_DIR}/cmake/tsan.supp")
 endfunction()
 
 # pictavo_test_module(<target> SOURCES ... [LIBS ...] [DIR <dir>] [OUTPUT_NAME <name>])

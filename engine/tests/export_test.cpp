@@ -2,6 +2,7 @@
 // pictures and sound are checked with the ffmpeg tools; failing exports say why and leave no file.
 #include "engine_fixture.h"
 #include "settings/keys.h"
+#include "unprivileged.h"
 
 #include <QImage>
 #include <cmath>
@@ -199,22 +200,23 @@ TEST_F(ExportTest, MissingMediaFileFailsNamingIt) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+// Access rights hold back only an unprivileged user: these run as one (see unprivileged.h).
 TEST_F(ExportTest, UnreadableMediaFileFailsNamingIt) {
-    if (::geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     const fs::path dir = scratch("unreadable");
     ProjectPtr project = makeProject(dir);
     ASSERT_TRUE(project);
-    fs::permissions(dir / "music.mp3", fs::perms::none);
-    Engine e;
-    const MediaFormat format = mp4Format();
-    e->SetMediaFormat(&format);
-    e->SetProject(project.get());
-    EXPECT_EQ(e->Export(pt::toUtf16((dir / "movie.mp4").string()).c_str(), 0, &window, nullptr, &rect),
-              E_FAIL);
-    const std::string why = lastError(e.e);
-    EXPECT_NE(why.find((dir / "music.mp3").string()), std::string::npos) << why;
-    fs::permissions(dir / "music.mp3", fs::perms::owner_all);
+    unprivileged::run({dir}, dir / "home", [&] {
+        fs::permissions(dir / "music.mp3", fs::perms::none);
+        Engine e;
+        const MediaFormat format = mp4Format();
+        e->SetMediaFormat(&format);
+        e->SetProject(project.get());
+        EXPECT_EQ(e->Export(pt::toUtf16((dir / "movie.mp4").string()).c_str(), 0, &window, nullptr, &rect),
+                  E_FAIL);
+        const std::string why = lastError(e.e);
+        EXPECT_NE(why.find((dir / "music.mp3").string()), std::string::npos) << why;
+        EXPECT_FALSE(fs::exists(dir / "movie.mp4"));
+    });
 }
 
 TEST_F(ExportTest, UnwritableFolderFailsAndLeavesNoFile) {
@@ -223,28 +225,30 @@ TEST_F(ExportTest, UnwritableFolderFailsAndLeavesNoFile) {
     ASSERT_TRUE(project);
     const fs::path locked = dir / "locked";
     fs::create_directories(locked);
-    fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-    const bool root = ::access(locked.c_str(), W_OK) == 0;
-    const fs::path out = root ? dir / "no-such-folder" / "movie.mp4" : locked / "movie.mp4";
-
-    Engine e;
-    const MediaFormat format = mp4Format();
-    e->SetMediaFormat(&format);
-    e->SetProject(project.get());
-    const HRESULT hr = e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect);
-    if (SUCCEEDED(hr)) {
-        ASSERT_TRUE(waitForStop(e.e));
+    // A folder that does not exist, and one the user may not write into.
+    for (const fs::path& out : {dir / "no-such-folder" / "movie.mp4", locked / "movie.mp4"}) {
+        unprivileged::run({dir}, dir / "home", [&] {
+            fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
+            Engine e;
+            const MediaFormat format = mp4Format();
+            e->SetMediaFormat(&format);
+            e->SetProject(project.get());
+            const HRESULT hr = e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect);
+            if (SUCCEEDED(hr)) {
+                ASSERT_TRUE(waitForStop(e.e));
+            }
+            EXPECT_TRUE(FAILED(e->GetLastError(nullptr))) << out;
+            const std::string why = lastError(e.e);
+            EXPECT_NE(why.find(out.parent_path().string()), std::string::npos) << why;
+            int32_t state = -1;
+            e->GetState(&state);
+            EXPECT_EQ(state, 0);
+            e->Stop();
+            EXPECT_TRUE(FAILED(e->GetLastError(nullptr))) << "the failure is kept through Stop";
+            EXPECT_FALSE(fs::exists(out));
+            fs::permissions(locked, fs::perms::owner_all);
+        });
     }
-    EXPECT_TRUE(FAILED(e->GetLastError(nullptr)));
-    const std::string why = lastError(e.e);
-    EXPECT_NE(why.find(out.parent_path().string()), std::string::npos) << why;
-    int32_t state = -1;
-    e->GetState(&state);
-    EXPECT_EQ(state, 0);
-    e->Stop();
-    EXPECT_TRUE(FAILED(e->GetLastError(nullptr))) << "the failure is kept through Stop";
-    EXPECT_FALSE(fs::exists(out));
-    fs::permissions(locked, fs::perms::owner_all);
 }
 
 TEST_F(ExportTest, FrameRateZeroKeepsTheFirstVideoClipsRate) {

@@ -76,6 +76,8 @@ public:
     static constexpr qint64 kDefaultLimit = 64ll << 20;
     void SetLimit(qint64 bytes) { m_limit = bytes; }
     qint64 Bytes() const { return m_bytes; }
+    // Whether pictures wait for the next batch (tests wait for it to be decoded).
+    bool HasPending() const { return !m_pending.isEmpty(); }
 
 private:
     CPtPictureCache() = default;

@@ -606,7 +606,6 @@ TEST_F(Safety, TheStoryboardMarksMissingMedia) {
     ASSERT_EQ(view->SetPictavoCtrl(ctrl.get()), S_OK);
     parent.show();
     const auto redPixels = [&] {
-        QTest::qWait(100); // posters are read on the next turn of the event loop
         const QImage image = view->GetHwnd()->grab().toImage();
         int red = 0;
         for (int y = 0; y < image.height(); ++y)
@@ -616,11 +615,12 @@ TEST_F(Safety, TheStoryboardMarksMissingMedia) {
             }
         return red;
     };
-    EXPECT_GT(redPixels(), 200) << "the missing picture's cell is marked";
+    // Posters are read on a later turn of the event loop: wait for the board to show the state.
+    EXPECT_TRUE(waitFor([&] { return redPixels() > 200; }, 10000)) << "the missing picture's cell is marked";
     ASSERT_EQ(safety->RelinkMedia(u16(gray).c_str(), u16(moved + QStringLiteral("/gray.png")).c_str(), nullptr),
               S_OK);
     view->Refresh();
-    EXPECT_EQ(redPixels(), 0) << "the mark goes with the relink";
+    EXPECT_TRUE(waitFor([&] { return redPixels() == 0; }, 10000)) << "the mark goes with the relink";
     view->DetachPictavoCtrl();
     view->Release();
 }

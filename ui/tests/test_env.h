@@ -7,9 +7,12 @@
 
 #include <QApplication>
 #include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
 #include <QFile>
 #include <QStandardPaths>
 #include <QString>
+#include <QTimer>
 #include <gtest/gtest.h>
 #include <string>
 
@@ -25,6 +28,22 @@ inline QApplication& app() {
         return new QApplication(argc, argv); // lives until the process ends
     }();
     return *instance;
+}
+
+// Runs the event loop until done() holds (asked after every turn of the loop, at least every 10 ms)
+// or limitMs passes; whether it came to hold.
+template <class F> bool waitFor(F done, int limitMs) {
+    QElapsedTimer t;
+    t.start();
+    while (!done()) {
+        if (t.elapsed() > limitMs)
+            return false;
+        QEventLoop turn;
+        QTimer::singleShot(10, &turn, &QEventLoop::quit);
+        turn.exec();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete); // as QTest::qWait
+    }
+    return true;
 }
 
 inline std::u16string u16(const QString& s) {

@@ -13,6 +13,8 @@
 #include "ui_config.h"
 
 #include <QApplication>
+#include <QEventLoop>
+#include <QTimer>
 #include <QDrag>
 #include <QImage>
 #include <QMimeData>
@@ -22,6 +24,22 @@
 #include <vector>
 
 namespace uitest {
+
+// Paints w once, so that it asks the picture cache for what it shows, and returns once the cache has
+// decoded that batch and called its subscribers (the views, which repaint). False if it never did.
+inline bool settlePictures(QWidget* w) {
+    auto& cache = tavoui::CPtPictureCache::Instance();
+    w->grab();
+    if (!cache.HasPending())
+        return true;
+    QEventLoop loop;
+    const int owner = 0;
+    cache.Subscribe(&owner, [&loop] { loop.quit(); });
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // only against a hang
+    loop.exec();
+    cache.Unsubscribe(&owner);
+    return !cache.HasPending();
+}
 
 using pt::settings::Key;
 

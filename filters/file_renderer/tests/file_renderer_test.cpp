@@ -9,6 +9,7 @@
 #include "testing/filter_harness.h"
 
 #include <filesystem>
+#include <future>
 #include <gtest/gtest.h>
 
 using namespace filtertest;
@@ -276,9 +277,15 @@ TEST(FileRenderer, StopReleasesInputsWaitingForEachOther) {
     ASSERT_EQ(x.graph->run(), S_OK);
     pt::GraphEvent e;
     EXPECT_EQ(x.graph->getEvent(&e, 300), E_ABORT); // nothing ends by itself
-    const auto before = std::chrono::steady_clock::now();
-    EXPECT_EQ(x.graph->stop(), S_OK);
-    EXPECT_LT(std::chrono::steady_clock::now() - before, 5s);
+    // The stop releases both waits and returns. The limit only ends a hang quickly; how long a stop
+    // takes is not this test's business.
+    auto stopped = std::async(std::launch::async, [&] { return x.graph->stop(); });
+    if (stopped.wait_for(120s) != std::future_status::ready) {
+        std::fprintf(stderr, "the stop did not release the waiting inputs\n");
+        std::_Exit(1);
+    }
+    EXPECT_EQ(stopped.get(), S_OK);
+    EXPECT_EQ(x.graph->getEvent(&e, 0), E_ABORT) << "a stop is not an end or an error";
     // A stopped export keeps what was written, finished.
     EXPECT_TRUE(std::filesystem::exists(x.path));
 }

@@ -2,6 +2,7 @@
 // source-copy compositing, alignment, texture fill, and the filter through a graph (one image
 // repeated, frame times, end, seeking, re-rendering on a later put).
 #include "caption.h"
+#include "component/text.h"
 #include "data/media_format.h"
 #include "filters_common/filter_ids.h"
 #include "imaging/bitmap.h"
@@ -9,6 +10,7 @@
 #include "testing/fake_clip.h"
 #include "testing/filter_harness.h"
 
+#include <array>
 #include <filesystem>
 #include <gtest/gtest.h>
 
@@ -153,6 +155,53 @@ TEST(Caption, AlignmentPlacesTheTextInItsBox) {
     b = draw(s, 320, 240).covered();
     EXPECT_LT(b.left, 45);
     EXPECT_LT(b.top, 45);
+}
+
+// A caption's lines: every convention of line break is one break (an empty line only where one was
+// typed), and a word that does not fit moves whole to the next line.
+TEST(Caption, LinesBreakAtEveryLineEndAndBetweenWords) {
+    // Bands of rows holding ink, as (top, bottom, left, right).
+    auto bands = [](const Frame& f) {
+        std::vector<std::array<int, 4>> out;
+        for (int y = 0; y < f.h; ++y) {
+            int left = -1, right = -1;
+            for (int x = 0; x < f.w; ++x)
+                if (f.at(x, y)[3] != 0) {
+                    left = left < 0 ? x : left;
+                    right = x;
+                }
+            if (left < 0)
+                continue;
+            if (out.empty() || out.back()[1] != y - 1)
+                out.push_back({y, y, left, right});
+            auto& b = out.back();
+            b = {b[0], y, std::min(b[2], left), std::max(b[3], right)};
+        }
+        return out;
+    };
+    CaptionStyle s = block(40);
+    s.vAlign = u"Middle";
+    s.caption = u"H\nH";
+    const Frame lf = draw(s, 320, 240);
+    const auto two = bands(lf);
+    ASSERT_EQ(two.size(), 2u);
+    for (const char16_t* text : {u"H\r\nH", u"H\rH", u"H\u2028H", u"H\u2029H"}) {
+        s.caption = text;
+        EXPECT_TRUE(draw(s, 320, 240).bytes == lf.bytes) << pt::toUtf8(text);
+    }
+    const int step = two[1][0] - two[0][0];
+    s.caption = u"H\r\n\r\nH";
+    const auto spaced = bands(draw(s, 320, 240));
+    ASSERT_EQ(spaced.size(), 2u);
+    EXPECT_EQ(spaced[1][0] - spaced[0][0], 2 * step) << "one empty line between";
+
+    // Eleven letters do not fit the 256-pixel box: the second word goes whole to the next line.
+    s.caption = u"HHHHH HHHHH";
+    const auto wrapped = bands(draw(s, 320, 240));
+    ASSERT_EQ(wrapped.size(), 2u);
+    EXPECT_EQ(wrapped[1][0] - wrapped[0][0], step);
+    EXPECT_EQ(wrapped[0][3] - wrapped[0][2], wrapped[1][3] - wrapped[1][2]) << "five letters on each line";
+    EXPECT_LT(wrapped[0][3] - wrapped[0][2], 256 * 2 / 3);
 }
 
 TEST(Caption, TextureFillTilesThePicture) {

@@ -4,6 +4,8 @@
 
 #include <dlfcn.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -80,6 +82,11 @@ public:
         std::lock_guard lock(m_mutex);
         return m_count;
     }
+    // Waits until n samples have arrived in all (true) or the limit passes (false).
+    bool waitForCount(int64_t n, std::chrono::milliseconds limit = std::chrono::seconds(20)) {
+        std::unique_lock lock(m_mutex);
+        return m_arrived.wait_for(lock, limit, [&] { return m_count >= n; });
+    }
 
 protected:
     HRESULT checkMediaType(pt::RendererInputPin*, const pt::MediaType&) override { return S_OK; }
@@ -88,16 +95,20 @@ protected:
         s->getTime(&c.start, &c.stop);
         if (m_keep)
             c.data.assign(s->data(), s->data() + s->actualDataLength());
-        std::lock_guard lock(m_mutex);
-        ++m_count;
-        if (m_keep)
-            m_samples.push_back(std::move(c));
+        {
+            std::lock_guard lock(m_mutex);
+            ++m_count;
+            if (m_keep)
+                m_samples.push_back(std::move(c));
+        }
+        m_arrived.notify_all();
         return S_OK;
     }
     void onBeginFlush(pt::RendererInputPin*) override { clear(); }
 
 private:
     std::mutex m_mutex;
+    std::condition_variable m_arrived;
     std::vector<Captured> m_samples;
     int64_t m_count = 0;
     bool m_keep = true;

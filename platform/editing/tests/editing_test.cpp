@@ -275,7 +275,9 @@ TEST_F(EditingTest, SeekInTheMiddleOfARunRestartsEveryGroupThere) {
     Player p;
     ASSERT_EQ(p.build(b.timeline.get(), true), S_OK);
     p.graph->run();
-    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    // The seek comes while both groups stream: some frames and some sound have arrived.
+    ASSERT_TRUE(p.captures[0]->waitForCount(3));
+    ASSERT_TRUE(p.captures[1]->waitForCount(1));
     RefTime pos = 2 * kSec;
     ASSERT_EQ(p.graph->setPositions(&pos, pt::kSeekAbsolute, nullptr, pt::kSeekNoPositioning), S_OK);
     pt::GraphEvent e;

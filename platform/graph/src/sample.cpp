@@ -154,7 +154,9 @@ HRESULT Allocator::getBuffer(ComPtr<Sample>& out, bool wait) {
             break;
         if (!wait)
             return S_FALSE;
+        ++m_waiting;
         m_freed.wait(lock);
+        --m_waiting;
     }
     Sample* sample = m_free.back();
     m_free.pop_back();
@@ -172,6 +174,11 @@ void Allocator::abortWaits() {
         ++m_abortGeneration;
     }
     m_freed.notify_all();
+}
+
+int32_t Allocator::waitingCount() const {
+    std::lock_guard lock(m_mutex);
+    return m_waiting;
 }
 
 int32_t Allocator::freeCount() const {

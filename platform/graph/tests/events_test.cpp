@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <QCoreApplication>
+#include <QEventLoop>
 #include <QObject>
 #include <QThread>
 #include <QTimer>
@@ -39,6 +40,7 @@ TEST(Events, CompletionIsDeliveredOnTheOwnersThread) {
     std::vector<int32_t> codes;
     std::vector<Qt::HANDLE> threads;
     bool done = false;
+    QEventLoop loop;
     c.graph->setNotifyReceiver(&owner, [&] {
         threads.push_back(QThread::currentThreadId());
         // Drain without waiting, as an event window would.
@@ -48,14 +50,14 @@ TEST(Events, CompletionIsDeliveredOnTheOwnersThread) {
             if (e.code == EC_COMPLETE) {
                 c.graph->stop(); // the owner may stop the graph from inside the notification
                 done = true;
+                loop.quit();
             }
         }
     });
     ASSERT_EQ(c.graph->run(), S_OK);
-    for (int i = 0; i < 1000 && !done; ++i) {
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        std::this_thread::sleep_for(1ms);
-    }
+    QTimer::singleShot(10000, &loop, &QEventLoop::quit); // only against a hang
+    if (!done)
+        loop.exec();
     ASSERT_TRUE(done);
     EXPECT_EQ(codes, std::vector<int32_t>{EC_COMPLETE});
     for (Qt::HANDLE t : threads)
@@ -70,16 +72,22 @@ TEST(Events, NoCallAfterTheReceiverIsSwitchedOff) {
     Chain c;
     QObject owner;
     int calls = 0;
-    c.graph->setNotifyReceiver(&owner, [&] { ++calls; });
-    ASSERT_EQ(c.graph->run(), S_OK);
-    ASSERT_TRUE(c.renderer->waitFor([](const std::vector<std::string>& l) { return !l.empty() && l.back() == "eos"; }));
-    std::this_thread::sleep_for(20ms); // the completion has been queued (and its call posted)
-    c.graph->setNotifyReceiver(nullptr, {});
-    QCoreApplication::processEvents();
-    EXPECT_EQ(calls, 0);
-    pt::GraphEvent e;
-    EXPECT_EQ(c.graph->getEvent(&e, 1000), S_OK); // the event itself is still there
-    EXPECT_EQ(e.code, EC_COMPLETE);
+    // An event from another thread: once notifyEvent has returned there, its call is queued in this
+    // thread's event loop. Left on, the receiver is called once; switched off first, never.
+    for (const bool switchOff : {false, true}) {
+        SCOPED_TRACE(switchOff);
+        calls = 0;
+        c.graph->setNotifyReceiver(&owner, [&] { ++calls; });
+        std::thread streaming([&] { c.graph->notifyEvent(EC_USERABORT, 0, 0); });
+        streaming.join();
+        if (switchOff)
+            c.graph->setNotifyReceiver(nullptr, {});
+        QCoreApplication::processEvents();
+        EXPECT_EQ(calls, switchOff ? 0 : 1);
+        pt::GraphEvent e;
+        EXPECT_EQ(c.graph->getEvent(&e, 0), S_OK); // the event itself is still there
+        EXPECT_EQ(e.code, EC_USERABORT);
+    }
 }
 
 TEST(Events, AGraphDestroyedWithACallPendingIsHarmless) {

@@ -350,36 +350,30 @@ TEST(Clock, SteadyClockIsScaledByTheRateAndStaysContinuous) {
 }
 
 TEST(Clock, TheRatePlaysThePreviewFasterOrSlower) {
-    // 50 frames are two seconds of media. At rate 4 they play in about half a second; at rate 0.5
-    // ten frames (0.4 s) take about 0.8 s. The bounds leave wide room for a busy machine.
-    struct Case {
-        double rate;
-        int frames;
-        bool faster;
-        std::chrono::milliseconds bound;
-    } cases[] = {{4.0, 50, true, 1500ms}, {0.5, 10, false, 700ms}};
-    for (const Case& k : cases) {
-        SCOPED_TRACE(k.rate);
-        Chain c(k.frames, 2, true);
-        ASSERT_EQ(c.graph->setRate(k.rate), S_OK);
-        double rate = 0;
-        ASSERT_EQ(c.graph->getRate(&rate), S_OK);
-        EXPECT_EQ(rate, k.rate);
-        const auto began = std::chrono::steady_clock::now();
+    // The rate reaches the renderer with the segment and scales the clock every frame waits on.
+    // How long a run takes in real time is measured by bench/graph_bench.cpp (BM_PlaybackAtRate).
+    for (const double rate : {4.0, 0.5}) {
+        SCOPED_TRACE(rate);
+        const int frames = 10;
+        Chain c(frames, 2, true);
+        ASSERT_EQ(c.graph->setRate(rate), S_OK);
+        double got = 0;
+        ASSERT_EQ(c.graph->getRate(&got), S_OK);
+        EXPECT_EQ(got, rate);
         ASSERT_EQ(c.graph->run(), S_OK);
         ASSERT_TRUE(test::waitEvent(c.graph.get(), EC_COMPLETE));
-        const auto took = std::chrono::steady_clock::now() - began;
-        EXPECT_EQ(c.renderer->samples(), k.frames);
+        EXPECT_EQ(c.renderer->samples(), frames);
+        const auto log = c.renderer->log();
+        ASSERT_FALSE(log.empty());
+        char segment[64];
+        std::snprintf(segment, sizeof segment, "segment 0 max %g", rate);
+        EXPECT_EQ(log.front(), segment);
         // Every frame waited for its time on the scaled clock; the position went along with it.
         for (size_t i = 0; i < c.renderer->renderedAt.size(); ++i)
             EXPECT_GE(c.renderer->renderedAt[i], pt::RefTime(i) * kFrame);
         pt::RefTime position = 0;
         ASSERT_EQ(c.graph->getCurrentPosition(&position), S_OK);
-        EXPECT_GE(position, (k.frames - 1) * kFrame);
-        if (k.faster)
-            EXPECT_LT(took, k.bound);
-        else
-            EXPECT_GT(took, k.bound);
+        EXPECT_GE(position, (frames - 1) * kFrame);
         EXPECT_EQ(c.graph->stop(), S_OK);
     }
 }

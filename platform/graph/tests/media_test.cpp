@@ -129,39 +129,40 @@ TEST(Allocator, BlockingGetIsReleasedByAFreedBufferDecommitAndAbort) {
     pt::ComPtr<pt::Sample> held;
     ASSERT_EQ(a->getBuffer(held), S_OK);
 
+    // Each release is made once the other thread certainly waits in getBuffer.
+    auto untilWaiting = [&] {
+        while (a->waitingCount() == 0)
+            std::this_thread::yield();
+    };
     // Released when the buffer comes back.
     HRESULT got = E_FAIL;
     std::thread waiter([&] {
         pt::ComPtr<pt::Sample> s;
         got = a->getBuffer(s);
     });
-    std::this_thread::sleep_for(20ms);
+    untilWaiting();
     held = nullptr;
     waiter.join();
     EXPECT_EQ(got, S_OK);
 
-    // Released by abortWaits with E_ABORT; later calls wait normally again. abortWaits releases
-    // only the threads already waiting, so it is repeated until the waiter, once it waits, is out.
+    // Released by abortWaits with E_ABORT; later calls wait normally again.
     ASSERT_EQ(a->getBuffer(held), S_OK);
-    std::atomic<bool> out{false};
     std::thread aborted([&] {
         pt::ComPtr<pt::Sample> s;
         got = a->getBuffer(s);
-        out = true;
     });
-    while (!out) {
-        a->abortWaits();
-        std::this_thread::sleep_for(5ms);
-    }
+    untilWaiting();
+    a->abortWaits();
     aborted.join();
     EXPECT_EQ(got, E_ABORT);
+    EXPECT_EQ(a->waitingCount(), 0);
 
     // Released by decommit; nothing is handed out afterwards.
     std::thread stopped([&] {
         pt::ComPtr<pt::Sample> s;
         got = a->getBuffer(s);
     });
-    std::this_thread::sleep_for(20ms);
+    untilWaiting();
     a->decommit();
     stopped.join();
     EXPECT_EQ(got, PT_E_NOT_COMMITTED);

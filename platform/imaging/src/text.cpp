@@ -50,25 +50,20 @@ double alignOffset(StringAlignment a, double room) {
 
 QString captionText(std::u16string_view text) {
     QString s = toQString(text);
-    // Paragraph breaks in any convention become line separators, which QTextLayout honours.
+    // Paragraph breaks in any convention become line separators, the only break QTextLayout
+    // honours (it would draw a paragraph separator as an invisible character inside the line).
     s.replace(QStringLiteral("\r\n"), QString(QChar::LineSeparator));
     s.replace(QLatin1Char('\n'), QChar::LineSeparator);
     s.replace(QLatin1Char('\r'), QChar::LineSeparator);
+    s.replace(QChar::ParagraphSeparator, QChar::LineSeparator);
     return s;
 }
 
-} // namespace
+double pixelSize(const Font& font) {
+    return font.unit == FontUnit::Point ? font.size * 96.0 / 72.0 : font.size;
+}
 
-HRESULT addTextOutlines(QPainterPath& path, std::u16string_view text, const Font& font, const RectF& layout,
-                        const StringFormat& format) {
-    double pixels = font.unit == FontUnit::Point ? font.size * 96.0 / 72.0 : font.size;
-    if (!(pixels > 0) || !(layout.width > 0))
-        return E_INVALIDARG;
-    if (text.empty())
-        return S_OK;
-    if (!ensureFontSupport())
-        return E_FAIL;
-
+QFont outlineFont(const Font& font, double pixels) {
     QFont qfont(toQString(font.family));
     qfont.setPixelSize(std::max(1, int(std::lround(pixels))));
     qfont.setBold((font.style & FontStyleBold) != 0);
@@ -77,28 +72,68 @@ HRESULT addTextOutlines(QPainterPath& path, std::u16string_view text, const Font
     // Outlines are wanted, not hinted bitmaps.
     qfont.setHintingPreference(QFont::PreferNoHinting);
     qfont.setStyleStrategy(QFont::StyleStrategy(QFont::PreferOutline | QFont::ForceOutline));
+    return qfont;
+}
 
-    QTextLayout tl(captionText(text), qfont);
+struct LineBox {
+    QTextLine line;
+    double y;
+};
+
+// Breaks the layout's text into lines `width` wide; returns them with their tops, and the height
+// of them all.
+std::vector<LineBox> breakLines(QTextLayout& tl, double width, double& height) {
     QTextOption option;
     option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
-    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); // our own alignment below
+    option.setAlignment(Qt::AlignLeft | Qt::AlignAbsolute); // our own alignment is applied later
     tl.setTextOption(option);
     tl.setCacheEnabled(true);
-
-    struct LineBox {
-        QTextLine line;
-        double y;
-    };
     std::vector<LineBox> lines;
-    double height = 0;
+    height = 0;
     tl.beginLayout();
     for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
         line.setLeadingIncluded(true);
-        line.setLineWidth(layout.width);
+        line.setLineWidth(width);
         lines.push_back({line, height});
         height += line.height();
     }
     tl.endLayout();
+    return lines;
+}
+
+} // namespace
+
+std::vector<TextLine> wrapText(std::u16string_view text, const Font& font, double width) {
+    const double pixels = pixelSize(font);
+    if (!(pixels > 0) || !(width > 0) || text.empty() || !ensureFontSupport())
+        return {};
+    const QString shown = captionText(text);
+    QTextLayout tl(shown, outlineFont(font, pixels));
+    double height = 0;
+    std::vector<TextLine> out;
+    for (const LineBox& lb : breakLines(tl, width, height)) {
+        QString part = shown.mid(lb.line.textStart(), lb.line.textLength());
+        while (!part.isEmpty() && (part.back() == QChar::LineSeparator || part.back().isSpace()))
+            part.chop(1);
+        out.push_back({part.toStdU16String(), lb.line.naturalTextWidth()});
+    }
+    return out;
+}
+
+HRESULT addTextOutlines(QPainterPath& path, std::u16string_view text, const Font& font, const RectF& layout,
+                        const StringFormat& format) {
+    const double pixels = pixelSize(font);
+    if (!(pixels > 0) || !(layout.width > 0))
+        return E_INVALIDARG;
+    if (text.empty())
+        return S_OK;
+    if (!ensureFontSupport())
+        return E_FAIL;
+
+    const QFont qfont = outlineFont(font, pixels);
+    QTextLayout tl(captionText(text), qfont);
+    double height = 0;
+    std::vector<LineBox> lines = breakLines(tl, layout.width, height);
 
     const double top = layout.y + alignOffset(format.lineAlignment, layout.height - height);
     const QFontMetricsF metrics(qfont);

@@ -3,6 +3,7 @@
 #include "imaging/effects.h"
 #include "test_util.h"
 
+#include <cmath>
 #include <functional>
 #include <gtest/gtest.h>
 #include <random>
@@ -328,16 +329,58 @@ TEST(Blur, ExpandEdgeGrowsThePictureWithSoftEdges) {
     EXPECT_TRUE(samePixels(same, in));
 }
 
-TEST(Blur, LargePictureSplitAcrossThreadsIsSymmetric) {
-    Bitmap b = filled(801, 601, Px{0, 0, 0, 255});
-    imgtest::setPx(b, 400, 300, Px{255, 255, 255, 255});
-    ASSERT_EQ(applyEffect(b.view(), BlurParams{30, false}), S_OK);
-    for (int d = 1; d <= 31; d += 5) {
-        EXPECT_EQ(px(b, 400 - d, 300), px(b, 400 + d, 300)) << d;
-        EXPECT_EQ(px(b, 400, 300 - d), px(b, 400, 300 + d)) << d;
-        EXPECT_EQ(px(b, 400 - d, 300), px(b, 400, 300 - d)) << d;
+// The blur is three box filters whose half-widths add up to the radius (split as evenly as
+// possible, the larger ones first). Its exact response to a black-to-white step, as a function of
+// d, the distance from the first white pixel: 255 × the kernel's weight at offsets ≥ −d.
+std::vector<double> stepResponse(int radius) {
+    std::vector<double> kernel{1};
+    for (int k : {radius / 3 + (radius % 3 > 0), radius / 3 + (radius % 3 > 1), radius / 3}) {
+        std::vector<double> wider(kernel.size() + size_t(2 * k), 0);
+        for (size_t i = 0; i < kernel.size(); ++i)
+            for (int j = 0; j <= 2 * k; ++j)
+                wider[i + size_t(j)] += kernel[i] / (2 * k + 1);
+        kernel = wider;
     }
-    EXPECT_EQ(px(b, 400 + 31, 300)[0], 0);
+    // response[d + radius + 1] for d = -radius - 1 … radius.
+    std::vector<double> response(kernel.size() + 1, 0);
+    for (size_t i = 0; i < response.size(); ++i)
+        for (size_t t = 0; t < kernel.size(); ++t)
+            if (int(t) - radius >= radius + 1 - int(i))
+                response[i] += 255 * kernel[t];
+    return response;
+}
+
+TEST(Blur, StepEdgeOfALargePictureSpreadsByExactlyItsRadius) {
+    // Big enough to be split across threads, in rows and in strips of columns alike; an edge down
+    // the middle tests the row passes, an edge across it the column passes.
+    constexpr int w = 801, h = 601, radius = 30;
+    const std::vector<double> response = stepResponse(radius);
+    ASSERT_EQ(response.size(), size_t(2 * radius + 2));
+    EXPECT_EQ(response.front(), 0);
+    EXPECT_NEAR(response.back(), 255, 1e-9);
+    Bitmap down = filled(w, h, Px{0, 0, 0, 255}), across = filled(w, h, Px{0, 0, 0, 255});
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            if (x >= 400)
+                imgtest::setPx(down, x, y, Px{255, 255, 255, 255});
+            if (y >= 300)
+                imgtest::setPx(across, x, y, Px{255, 255, 255, 255});
+        }
+    ASSERT_EQ(applyEffect(down.view(), BlurParams{radius, false}), S_OK);
+    ASSERT_EQ(applyEffect(across.view(), BlurParams{radius, false}), S_OK);
+    // Rounded to the nearest level (a float's error allowed at a half).
+    auto expected = [&](int d) { return d < -radius - 1 ? 0.0 : d > radius ? 255.0 : response[size_t(d + radius + 1)]; };
+    // Every pixel, so that no row or strip of columns a thread was given is left out.
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            ASSERT_LE(std::abs(px(down, x, y)[1] - expected(x - 400)), 0.501) << x << "," << y;
+            ASSERT_LE(std::abs(px(across, x, y)[1] - expected(y - 300)), 0.501) << x << "," << y;
+        }
+    // Pixels farther than the radius from the edge are untouched, also before rounding.
+    EXPECT_EQ(expected(-radius - 1), 0);
+    EXPECT_GT(expected(-radius), 0);
+    EXPECT_LT(expected(radius - 1), 255);
+    EXPECT_NEAR(expected(radius), 255, 1e-9);
 }
 
 TEST(Effects, ConcurrentCallersGetTheSameResults) {

@@ -149,14 +149,64 @@ TEST(Text, SizeIsTheEmHeightInPixels) {
     EXPECT_NEAR(points.bounds().height, large.bounds().height, 0.5); // 24 pt = 32 px
 }
 
-TEST(Text, WrapsLongLinesAndHonoursLineBreaks) {
-    Path one, wrapped, broken;
-    ASSERT_EQ(one.addString(u"alpha beta", sans(20), RectF{0, 0, 1000, 300}), S_OK);
-    ASSERT_EQ(wrapped.addString(u"alpha beta gamma delta epsilon", sans(20), RectF{0, 0, 120, 300}), S_OK);
-    ASSERT_EQ(broken.addString(u"alpha\r\nbeta\ngamma", sans(20), RectF{0, 0, 1000, 300}), S_OK);
-    EXPECT_LE(wrapped.bounds().width, 120.5);
-    EXPECT_GT(wrapped.bounds().height, 3 * one.bounds().height);
-    EXPECT_GT(broken.bounds().height, 2.5 * one.bounds().height);
+// Line breaking, checked line by line in a monospaced face where a box n characters wide (and half
+// a character to spare) holds exactly n characters.
+TEST(Text, WrapsAtWordsAndLineBreaksIntoExactLines) {
+    const Font mono{u"DejaVu Sans Mono", 20};
+    const double advance = wrapText(u"x", mono, 1000).at(0).width;
+    ASSERT_NEAR(advance, 12, 1) << "a monospaced face";
+    ASSERT_NEAR(wrapText(u"xxxxxxxxxx", mono, 1000).at(0).width, 10 * advance, 0.01);
+    using Lines = std::vector<std::u16string>;
+    const struct {
+        std::u16string text;
+        int columns;
+        Lines lines;
+    } cases[] = {
+        {u"alpha beta gamma delta epsilon", 40, {u"alpha beta gamma delta epsilon"}},
+        {u"alpha beta gamma delta epsilon", 11, {u"alpha beta", u"gamma delta", u"epsilon"}},
+        {u"alpha beta gamma delta epsilon", 10, {u"alpha beta", u"gamma", u"delta", u"epsilon"}},
+        {u"alpha beta gamma delta epsilon", 7, {u"alpha", u"beta", u"gamma", u"delta", u"epsilon"}},
+        // Every convention of line break is one break, wherever it falls.
+        {u"alpha\r\nbeta\ngamma\rdelta", 40, {u"alpha", u"beta", u"gamma", u"delta"}},
+        {u"alpha\u2028beta\u2029gamma", 40, {u"alpha", u"beta", u"gamma"}},
+        {u"one\r\ntwo three four", 9, {u"one", u"two three", u"four"}},
+        {u"one two\r\nthree", 3, {u"one", u"two", u"thr", u"ee"}},
+        // An empty line is kept, whatever the convention; LF CR is two breaks.
+        {u"alpha\r\n\r\nbeta", 40, {u"alpha", u"", u"beta"}},
+        {u"alpha\n\nbeta", 40, {u"alpha", u"", u"beta"}},
+        {u"alpha\n\rbeta", 40, {u"alpha", u"", u"beta"}},
+        // Spaces at a break stay at the end of the line they follow.
+        {u"ab   cd", 3, {u"ab", u"cd"}},
+        // Only a word longer than the box is broken inside, on a line of its own.
+        {u"ab abcdefgh", 5, {u"ab", u"abcde", u"fgh"}},
+        {u"abcdefghijkl mn", 5, {u"abcde", u"fghij", u"kl mn"}},
+        {u"see extraordinary things", 13, {u"see", u"extraordinary", u"things"}},
+    };
+    for (const auto& c : cases) {
+        const double width = (c.columns + 0.5) * advance;
+        const std::vector<TextLine> lines = wrapText(c.text, mono, width);
+        Lines texts;
+        for (const TextLine& line : lines) {
+            texts.push_back(line.text);
+            EXPECT_NEAR(line.width, double(line.text.size()) * advance, 0.01) << pt::toUtf8(line.text);
+            EXPECT_LE(line.width, width);
+        }
+        EXPECT_EQ(texts, c.lines) << pt::toUtf8(c.text) << " in " << c.columns << " columns";
+    }
+
+    // The outlines are drawn on those lines: as many line heights, none wider than the box.
+    Path one, broken, wrapped;
+    ASSERT_EQ(one.addString(u"alpha", mono, RectF{0, 0, 1000, 300}), S_OK);
+    ASSERT_EQ(broken.addString(u"alpha\r\nbeta\r\ngamma", mono, RectF{0, 0, 1000, 300}), S_OK);
+    ASSERT_EQ(wrapped.addString(u"alpha beta gamma delta epsilon", mono, RectF{0, 0, 7.5 * advance, 300}), S_OK);
+    const double lineStep = (broken.bounds().y + broken.bounds().height - one.bounds().y - one.bounds().height) / 2;
+    EXPECT_NEAR(lineStep, 23.3, 1.5) << "DejaVu's line height at 20 px";
+    EXPECT_NEAR(wrapped.bounds().y + wrapped.bounds().height - (one.bounds().y + one.bounds().height),
+                4 * lineStep, 0.5)
+        << "five lines";
+    EXPECT_LE(wrapped.bounds().width, 7.5 * advance);
+    EXPECT_TRUE(wrapText(u"", mono, 100).empty());
+    EXPECT_TRUE(wrapText(u"x", mono, 0).empty());
 }
 
 TEST(Text, EdgeCasesOfTheRequest) {

@@ -301,23 +301,49 @@ TEST(TransitionGradientWipe, TheBandIsSoftAndCentredOnTheFront) {
               render(kGradientWipeId, {{u"GradientSize", 1.0}}, a, b, 0.3));
 }
 
-TEST(TransitionPixelate, SquaresGrowOverAThenShrinkOverB) {
-    const Picture a = noise(41), b = noise(42);
+// A picture of n-pixel squares (the partial ones at the right and bottom edges too) whose every
+// channel is a checkerboard of v and v + 1, v = base + 5 × square + 30 × channel: each square's mean
+// is exactly v + ½, which rounds to v + 1.
+Picture checkerSquares(int w, int h, int n, uint32_t base) {
+    Picture p(w, h);
+    const int columns = (w + n - 1) / n;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint32_t square = uint32_t((y / n) * columns + x / n), odd = uint32_t((x + y) & 1);
+            uint32_t v = 0;
+            for (uint32_t c = 0; c < 4; ++c)
+                v |= (base + 5 * square + 30 * c + odd) << (8 * c);
+            p.px[size_t(y) * w + x] = v;
+        }
+    return p;
+}
+
+TEST(TransitionPixelate, SquaresHoldTheRoundedMeanOfTheirOwnPixels) {
+    // The squares grow to MaxSquare over A during the first half and shrink back over B: their size
+    // is 1 + round((MaxSquare - 1) * min(2p, 2 - 2p)). 20 x 15 leaves partial squares at both edges.
+    constexpr int w = 20, h = 15;
+    const Picture a = checkerSquares(w, h, 6, 2), b = checkerSquares(w, h, 4, 7);
     auto t = createTransition(kPixelateId, std::vector<Param>{{u"MaxSquare", int64_t(10)}});
-    for (double p : {0.25, 0.75}) {
-        const Picture out = render(*t, a, b, p);
-        const Picture& src = p < 0.5 ? a : b;
-        const int n = 1 + int(std::lround(9 * std::min(2 * p, 2 - 2 * p)));
-        // The first square is flat and holds the mean of its source pixels.
-        int sumGreen = 0;
-        for (int y = 0; y < n; ++y)
-            for (int x = 0; x < n; ++x) {
-                EXPECT_EQ(out.at(x, y), out.at(0, 0));
-                sumGreen += (src.at(x, y) >> 8) & 0xFF;
+    const struct {
+        double p;
+        int n;
+        uint32_t base;
+    } cases[] = {{0.25, 6, 2}, {0.85, 4, 7}};
+    for (const auto& c : cases) {
+        const Picture out = render(*t, a, b, c.p);
+        const int columns = (w + c.n - 1) / c.n;
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x) {
+                const uint32_t square = uint32_t((y / c.n) * columns + x / c.n);
+                uint32_t mean = 0;
+                for (uint32_t ch = 0; ch < 4; ++ch)
+                    mean |= (c.base + 5 * square + 30 * ch + 1) << (8 * ch);
+                ASSERT_EQ(out.at(x, y), mean) << "p = " << c.p << " at " << x << "," << y;
             }
-        EXPECT_NEAR(int((out.at(0, 0) >> 8) & 0xFF), double(sumGreen) / (n * n), 1.0) << "p = " << p;
-        EXPECT_NE(out.at(n, 0), out.at(0, 0));
     }
+    // At the ends nothing is pixelated.
+    EXPECT_EQ(render(*t, a, b, 0.0), a);
+    EXPECT_EQ(render(*t, a, b, 1.0), b);
 }
 
 TEST(TransitionParams, NamesAndTextsIgnoreLetterCase) {

@@ -4,6 +4,7 @@
 #include "option_file/profile_store.h"
 #include "render/output_guard.h"
 #include "render/render_options.h"
+#include "unprivileged.h"
 
 #include <filesystem>
 #include <fstream>
@@ -302,17 +303,40 @@ TEST(RenderFilesTest, InputsMustBeReadableAndTheDestinationWritable) {
         EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
     }
 
-    // Permissions do not hold back the superuser; check them only where they apply.
-    if (geteuid() != 0) {
-        const fs::path locked = dir / "locked";
-        fs::create_directory(locked);
+    // Access rights, which hold back only an unprivileged user: checked as one (see unprivileged.h).
+    const fs::path locked = dir / "locked", shut = dir / "shut";
+    fs::create_directory(locked);
+    fs::create_directory(shut);
+    std::ofstream(dir / "protected.mp4") << "an older movie";
+    std::ofstream(dir / "protected.ptprj") << "<Pictavo/>";
+    unprivileged::run({dir}, dir / "home", [&] {
         fs::permissions(locked, fs::perms::owner_read | fs::perms::owner_exec);
-        EXPECT_EQ(check({project, "-o", locked / "o.mp4"}).exitCode, kExitOutput);
+        fs::permissions(shut, fs::perms::owner_write);
+        for (const char* name : {"protected.mp4", "protected.ptprj"})
+            fs::permissions(dir / name, fs::perms::owner_read | fs::perms::group_read);
         fs::permissions(project, fs::perms::none);
-        EXPECT_EQ(check({project, "-o", dir / "o.mp4"}).exitCode, kExitInput);
+        const struct {
+            std::vector<std::string> args;
+            int code;
+            const char* message;
+        } rights[] = {
+            {{project, "-o", dir / "o.mp4"}, kExitInput, "permission denied"},
+            {{"--slideshow", shut, "-o", dir / "o.mp4"}, kExitInput, "cannot read the folder"},
+            {{"--slideshow", dir / "pics", "-o", locked / "o.mp4"}, kExitOutput, "cannot write into the folder"},
+            {{"--slideshow", dir / "pics", "-o", dir / "protected.mp4"}, kExitOutput, "it is write-protected"},
+            {{"--slideshow", dir / "pics", "-o", dir / "o.mp4", "--save-project", dir / "protected.ptprj"},
+             kExitOutput,
+             "it is write-protected"},
+        };
+        for (const auto& c : rights) {
+            const CheckResult r = check(c.args);
+            EXPECT_EQ(r.exitCode, c.code) << c.message << ": " << r.error;
+            EXPECT_NE(r.error.find(c.message), std::string::npos) << r.error;
+        }
         fs::permissions(project, fs::perms::owner_read | fs::perms::owner_write);
         fs::permissions(locked, fs::perms::owner_all);
-    }
+        fs::permissions(shut, fs::perms::owner_all);
+    });
 }
 
 TEST(EncoderNamesTest, TheCodecEngineNamesWhatItCannotWrite) {

@@ -1,5 +1,6 @@
 // The converter's guards: the temporary files of runs and of runs that died.
 #include "render/output_guard.h"
+#include "unprivileged.h"
 
 #include <filesystem>
 #include <fstream>
@@ -49,6 +50,33 @@ TEST(OutputGuardTest, OnlyTemporariesOfDeadRunsAreRemoved) {
                                          ".d.rendering-" + gone + "-q1w2e3.mp4"};
     std::sort(expected.begin(), expected.end());
     EXPECT_EQ(left, expected);
+}
+
+// A movie the user may not write is refused rather than replaced through its folder (which the
+// rename of the finished file would otherwise allow); a writable one, and a new name, are accepted.
+// Access rights hold back only an unprivileged user: checked as one (see unprivileged.h).
+TEST(OutputGuardTest, WriteProtectedMovieIsRefused) {
+    const fs::path dir = fs::path(PICTAVO_TEST_DIR) / "output-guard-rights";
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    std::ofstream(dir / "protected.mp4") << "an older movie";
+    std::ofstream(dir / "mine.mp4") << "an older movie";
+    fs::create_symlink("protected.mp4", dir / "link.mp4");
+    unprivileged::run({dir}, dir / "home", [&] {
+        fs::permissions(dir / "protected.mp4", fs::perms::owner_read | fs::perms::group_read);
+        for (const char* name : {"protected.mp4", "link.mp4"}) {
+            OutputTarget target;
+            const CheckResult r = resolveOutput(dir / name, "movie", target);
+            EXPECT_EQ(r.exitCode, kExitOutput) << name;
+            EXPECT_EQ(r.error, "cannot replace '" + (dir / name).string() + "': it is write-protected") << name;
+        }
+        for (const char* name : {"mine.mp4", "new.mp4"}) {
+            OutputTarget target;
+            const CheckResult r = resolveOutput(dir / name, "movie", target);
+            EXPECT_EQ(r.exitCode, kExitOk) << name << ": " << r.error;
+            EXPECT_EQ(target.exists, std::string(name) == "mine.mp4");
+        }
+    });
 }
 
 } // namespace

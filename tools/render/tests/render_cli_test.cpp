@@ -7,6 +7,7 @@
 #include <thread>
 
 #include "cli_process.h"
+#include "unprivileged.h"
 
 namespace {
 
@@ -520,8 +521,6 @@ TEST_F(RenderCliTest, ExportsTrustOnlyTheUsersOwnFiles) {
     }
     fs::permissions(d / "planted", fs::perms::all);
     fs::permissions(planted, fs::perms::all);
-    fs::create_directories(d / "readonly-home");
-    fs::permissions(d / "readonly-home", fs::perms::owner_read | fs::perms::owner_exec);
     const std::string p = project->string();
     const std::string cache = (d / "cache").string();
     const std::string evil = "evil\x1b[31m\nname.mp4";
@@ -531,7 +530,6 @@ TEST_F(RenderCliTest, ExportsTrustOnlyTheUsersOwnFiles) {
     } cases[] = {
         {{"XDG_CONFIG_HOME=" + (d / "planted").string()}, "planted.mp4"},
         {{"-u", "HOME", "-u", "XDG_CONFIG_HOME"}, "no-home.mp4"},
-        {{"-u", "XDG_CONFIG_HOME", "HOME=" + (d / "readonly-home").string()}, "readonly-home.mp4"},
         {{}, evil},
     };
     for (const auto& c : cases) {
@@ -545,7 +543,19 @@ TEST_F(RenderCliTest, ExportsTrustOnlyTheUsersOwnFiles) {
         EXPECT_EQ(r.code, 0) << c.output << "\n" << r.err;
         EXPECT_EQ(field(probe(d / c.output), "0.codec_name"), "h264") << c.output;
     }
-    fs::permissions(d / "readonly-home", fs::perms::owner_all);
+    // A home the user may not write into, which holds back only an unprivileged user: run as one
+    // (see unprivileged.h), in a folder of its own so that the cache above stays this user's.
+    const fs::path own = d / "unprivileged";
+    fs::create_directories(own / "readonly-home");
+    unprivileged::run({own}, own / "home", [&] {
+        fs::permissions(own / "readonly-home", fs::perms::owner_read | fs::perms::owner_exec);
+        const Outcome r = run({"env", "-u", "XDG_CONFIG_HOME", "HOME=" + (own / "readonly-home").string(), kRender,
+                               p, "--size", "320x240", "-o", (own / "readonly-home.mp4").string()});
+        EXPECT_EQ(r.code, 0) << r.err;
+        EXPECT_EQ(field(probe(own / "readonly-home.mp4"), "0.codec_name"), "h264");
+        EXPECT_EQ(::access((own / "readonly-home").c_str(), W_OK), -1) << "the home was read-only";
+        fs::permissions(own / "readonly-home", fs::perms::owner_all);
+    });
     // The name was shown, with its escape and line break as text.
     const Outcome shown = render({p, "--size", "320x240", "-o", (d / evil).string()});
     EXPECT_EQ(shown.code, 0) << shown.err;

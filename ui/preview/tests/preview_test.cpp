@@ -61,19 +61,6 @@ public:
     std::vector<Seen> seen;
 };
 
-// Runs the event loop until done() or the limit passes.
-template <class F> bool waitFor(F done, int limitMs) {
-    QElapsedTimer t;
-    t.start();
-    while (!done()) {
-        if (t.elapsed() > limitMs)
-            return false;
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
-        QTest::qWait(10);
-    }
-    return true;
-}
-
 QString copyFixture(const std::string& made, const QString& name) {
     const QString path = scratch(QStringLiteral("preview-media-") + name) + u'/' + name;
     QFile::remove(path);
@@ -591,8 +578,11 @@ TEST_F(Preview, AnEngineFailureIsToldOnceAndLeavesNothingBehind) {
         if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
             ++boxes;
     EXPECT_EQ(boxes, 1);
-    // The window stays usable: project playback still starts and stops.
-    EXPECT_TRUE(SUCCEEDED(view->StartPlayback()) || view->Engine() == nullptr);
+    // The window stays usable: with the file back, project playback starts and stops.
+    ASSERT_TRUE(QFile::copy(video(2), file));
+    EXPECT_EQ(view->StartPlayback(), S_OK);
+    EXPECT_NE(view->Engine(), nullptr);
+    EXPECT_TRUE(view->PlayTimerActive());
     view->StopPlayback();
     EXPECT_EQ(view->Engine(), nullptr);
     EXPECT_FALSE(view->PlayTimerActive());

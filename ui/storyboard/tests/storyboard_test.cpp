@@ -318,7 +318,7 @@ TEST_F(Storyboard, PaintsTheSelectionFramePostersAndDurations) {
     addPictures({QStringLiteral("red"), QStringLiteral("lime")});
     click(w, cellCentre(1));
     // Posters are decoded on the next turn of the event loop, then the board repaints.
-    QTest::qWait(50);
+    ASSERT_TRUE(settlePictures(w));
     const QImage image = w->grab().toImage();
     const QRect frame = view->clipCellRect(1);
     EXPECT_TRUE(near(image.pixel(frame.center().x(), frame.top()), qRgb(0, 0, 255), 8));

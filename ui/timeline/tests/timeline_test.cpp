@@ -412,8 +412,7 @@ TEST_F(Timeline, TheThumbFollowsThePlayPositionWhilePlaying) {
     EXPECT_TRUE(view->playing());
     EXPECT_EQ(ctrl.GetStartPosition(), view->seekPosition());
     ASSERT_EQ(ctrl.SetPlayPosition(6 * kSecond), S_OK);
-    QTest::qWait(450);
-    EXPECT_EQ(view->seekPosition(), 6 * kSecond);
+    EXPECT_TRUE(waitFor([&] { return view->seekPosition() == 6 * kSecond; }, 10000)) << view->seekPosition();
     ctrl.Notify(nullptr, kTavoKindProject, SyncPlayStopped, ctrl.project());
     EXPECT_TRUE(w->isEnabled());
     EXPECT_FALSE(view->playing());
@@ -423,7 +422,7 @@ TEST_F(Timeline, PaintsTheSelectionAndTheSyncLine) {
     addPictures({QStringLiteral("red"), QStringLiteral("green")});
     ASSERT_EQ(ctrl.AddText(0, -1, u"caption"), S_OK); // selected
     view->SetSeekPosition(3 * kSecond);
-    QTest::qWait(50);
+    ASSERT_TRUE(settlePictures(w));
     const QImage image = w->grab().toImage();
     const auto& cfg = TavoUIConfig().timeline;
     const int x = view->xOf(3 * kSecond);

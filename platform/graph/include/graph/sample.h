@@ -129,6 +129,8 @@ public:
 
     // How many buffers are free now (diagnostics and tests).
     int32_t freeCount() const;
+    // How many threads wait in getBuffer now (diagnostics and tests).
+    int32_t waitingCount() const;
 
     Allocator(const Allocator&) = delete;
     Allocator& operator=(const Allocator&) = delete;
@@ -146,6 +148,7 @@ private:
     bool m_propsSet = false;
     bool m_committed = false;
     uint64_t m_abortGeneration = 0;
+    int32_t m_waiting = 0;
     int32_t m_limitBuffers = 0;
     int32_t m_limitSize = 0;
     std::unique_ptr<uint8_t, void (*)(void*)> m_memory{nullptr, nullptr};

@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace pt::imaging {
 
@@ -94,8 +95,7 @@ public:
     Path& operator=(const Path&);
 
     void addRectangle(const RectF& rect);
-    // Adds the glyph outlines of `text`, laid out in `layout`: lines break at "\n" and, where a
-    // line is wider than the box, between words (or inside a word longer than the box); each line
+    // Adds the glyph outlines of `text`, laid out in `layout`: lines break as wrapText says; each line
     // is placed by format.alignment, the block of lines by format.lineAlignment (lines that do
     // not fit the box still get outlines, overflowing it). An empty text adds nothing and
     // succeeds. E_INVALIDARG for a size that is not positive or a box without width; E_FAIL
@@ -151,5 +151,19 @@ private:
     struct Impl;
     std::unique_ptr<Impl> m_impl;
 };
+
+// One line of laid-out text: the characters it shows (without its line break and the spaces it
+// ends with) and its natural width in pixels.
+struct TextLine {
+    std::u16string text;
+    double width = 0;
+};
+
+// The lines Path::addString lays `text` out in for a box `width` pixels wide: a line ends at each
+// line break (CR LF, LF, CR, U+2028 and U+2029 are one break each) and before a word that would
+// not fit on it; a word wider than the box by itself starts a line and is broken where the box
+// ends. Empty for an empty text, a size that is not positive, no width, or when fonts are
+// unavailable (see the header comment).
+PT_EXPORT std::vector<TextLine> wrapText(std::u16string_view text, const Font& font, double width);
 
 } // namespace pt::imaging
