@@ -5,6 +5,7 @@
 #include "xml_helper.h"
 
 #include <filesystem>
+#include <utility>
 
 namespace tavo {
 namespace {
@@ -230,9 +231,33 @@ HRESULT buildDocument(CPictavoProject& project, CXMLHelper& xml) {
 
 // Fills a fresh project from a parsed document; relative media paths are taken from mediaBase
 // (empty: left as they are).
+// Whether elements nest deeper than any project does (a project nests about ten deep): such a
+// document is no project, and it is refused before anything is read from it.
+bool nestedTooDeep(pugi::xml_node root) {
+    constexpr int kMaxDepth = 64;
+    int depth = 0;
+    // Walks the tree without recursion: a hostile file may nest a hundred thousand deep.
+    for (pugi::xml_node n = root;;) {
+        if (pugi::xml_node child = n.first_child()) {
+            if (++depth > kMaxDepth)
+                return true;
+            n = child;
+            continue;
+        }
+        while (n != root && !n.next_sibling()) {
+            n = n.parent();
+            --depth;
+        }
+        if (n == root)
+            break;
+        n = n.next_sibling();
+    }
+    return false;
+}
+
 HRESULT readDocument(CPictavoProject& project, CXMLHelper& xml, const std::filesystem::path& mediaBase) {
     pugi::xml_node root = xml.Root();
-    if (!root)
+    if (!root || nestedTooDeep(root))
         return S_FALSE;
     if (!mediaBase.empty())
         resolveRelativeMedia(root, mediaBase);
@@ -257,9 +282,15 @@ HRESULT readDocument(CPictavoProject& project, CXMLHelper& xml, const std::files
 } // namespace
 
 HRESULT SaveProjectFile(CPictavoProject& project, const std::u16string& path) {
-    project.name() = fileTitle(path);
-    project.location() = path;
-    return SaveProjectCopy(project, path);
+    std::u16string name = std::exchange(project.name(), fileTitle(path));
+    std::u16string location = std::exchange(project.location(), path);
+    const HRESULT hr = SaveProjectCopy(project, path);
+    if (FAILED(hr)) {
+        // A failed save leaves the project where it was, as well as the file.
+        project.name() = std::move(name);
+        project.location() = std::move(location);
+    }
+    return hr;
 }
 
 HRESULT SaveProjectCopy(CPictavoProject& project, const std::u16string& path) {

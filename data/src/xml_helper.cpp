@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "component/own_files.h"
 #include "component/text.h"
 
 namespace tavo {
@@ -252,73 +253,19 @@ std::string CXMLHelper::SaveText() const {
 }
 
 HRESULT CXMLHelper::SaveFile(const std::string& utf8Path, std::string* error) const {
-    auto fail = [&](const std::string& why) {
-        if (error)
-            *error = why;
-        return E_FAIL;
-    };
-    if (utf8Path.empty())
-        return fail("empty path");
-    const std::string text = SaveText();
-
-    std::string dir = ".";
-    std::string base = utf8Path;
-    if (size_t slash = utf8Path.rfind('/'); slash != std::string::npos) {
-        dir = slash == 0 ? "/" : utf8Path.substr(0, slash);
-        base = utf8Path.substr(slash + 1);
-    }
-    if (base.empty())
-        return fail("no file name in " + utf8Path);
-
-    // A short hidden name, so that even a target name at the length limit leaves room for it.
-    std::random_device rd;
-    char name[32];
-    std::snprintf(name, sizeof name, ".tmp-%08x%08x", rd(), rd());
-    const std::string tmp = (dir == "/" ? "/" : dir + "/") + name;
-
-    int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0)
-        return fail("cannot create " + tmp + ": " + std::strerror(errno));
-    bool ok = true;
-    std::string why;
-    size_t done = 0;
-    while (ok && done < text.size()) {
-        ssize_t n = ::write(fd, text.data() + done, text.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0) {
-            ok = false;
-            why = std::string("write failed: ") + std::strerror(errno);
-        } else {
-            done += static_cast<size_t>(n);
-        }
-    }
-    // Keep the permissions of the file being replaced.
-    struct stat st{};
-    if (ok && ::stat(utf8Path.c_str(), &st) == 0 && S_ISREG(st.st_mode))
-        (void)::fchmod(fd, st.st_mode & 07777);
-    if (ok && ::fsync(fd) != 0) {
-        ok = false;
-        why = std::string("flush failed: ") + std::strerror(errno);
-    }
-    if (::close(fd) != 0 && ok) {
-        ok = false;
-        why = std::string("close failed: ") + std::strerror(errno);
-    }
-    if (ok && ::rename(tmp.c_str(), utf8Path.c_str()) != 0) {
-        ok = false;
-        why = "cannot replace " + utf8Path + ": " + std::strerror(errno);
-    }
-    if (!ok) {
-        ::unlink(tmp.c_str());
-        return fail(why);
-    }
-    // Make the rename itself durable; a failure here no longer endangers either file.
-    if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); dfd >= 0) {
-        (void)::fsync(dfd);
-        ::close(dfd);
-    }
-    return S_OK;
+    // A link is followed to the file it names, which is replaced in its own folder; a write-protected
+    // file stays as it is; temporaries of killed saves are removed by the next one.
+    const pt::files::Result r =
+        pt::files::writeFile(utf8Path, SaveText(), {.kind = pt::files::WriteKind::Document});
+    if (r)
+        return S_OK;
+    if (error)
+        *error = r.message;
+    if (r.error == EACCES || r.error == EPERM || r.error == EROFS)
+        return E_WRITE_PROTECT;
+    if (r.error == ENOSPC || r.error == EDQUOT)
+        return E_DISK_FULL;
+    return E_FAIL;
 }
 
 pugi::xml_node CXMLHelper::AppendChild(pugi::xml_node parent, const char* name, std::string_view text) {

@@ -54,8 +54,10 @@ public:
     HRESULT Create(const char* rootName);
 
     // Writes the document to a temporary file beside path, flushes it to disk and renames it over
-    // path, so an existing file is replaced only by a complete document. S_OK or E_FAIL (the old file
-    // stays untouched; *error, when given, says why).
+    // path, so an existing file is replaced only by a complete document (pt::files::writeFile, a
+    // Document: a symbolic link is followed to the file it names). S_OK; E_WRITE_PROTECT for a
+    // write-protected file, E_DISK_FULL, else E_FAIL (the old file stays untouched; *error, when
+    // given, says why).
     HRESULT SaveFile(const std::string& utf8Path, std::string* error = nullptr) const;
     std::string SaveText() const;
 

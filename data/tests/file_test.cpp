@@ -77,7 +77,7 @@ HRESULT save(ProjectHolder& p, const fs::path& file) { return SaveTavoProject(p.
 std::vector<fs::path> leftovers(const fs::path& dir) {
     std::vector<fs::path> out;
     for (auto& e : fs::directory_iterator(dir))
-        if (e.path().filename().string().find(".tmp-") != std::string::npos)
+        if (e.path().filename().string().find(".saving-") != std::string::npos)
             out.push_back(e.path());
     return out;
 }

@@ -1,5 +1,7 @@
 #include "convert_widgets.h"
 
+#include <utility>
+
 #include "skin_button.h"
 
 #include <QDBusConnection>
@@ -107,7 +109,9 @@ void TAutoShutDownForm::Tick() {
     } else {
         m_time->setText(QStringLiteral("00:00:00"));
         m_bar->setValue(100);
-        if (m_powerOff)
+        // Once: the countdown is over, and a request sent again every second would keep asking.
+        m_timer.stop();
+        if (m_powerOff && !std::exchange(m_requested, true))
             m_powerOff();
     }
     ++m_ticks;

@@ -57,6 +57,7 @@ private:
     QProgressBar* m_bar;
     QLabel* m_time;
     int m_ticks = 0;
+    bool m_requested = false; // the power-off is asked for once
 };
 
 // Asks the system for a normal power-off: logind's PowerOff over the system bus, which lets other

@@ -258,6 +258,7 @@ private:
     // Window state.
     QString m_projectPath;
     bool m_modified = false;
+    QString m_autosaveProblem; // the failed automatic save last told of
     bool m_transitionSelected = false;
     bool m_itemSelected = false;
     bool m_playing = false;

@@ -237,9 +237,11 @@ QString reasonOf(HRESULT hr, const QString& path, bool save) {
         return QObject::tr("the file does not exist");
     if (!save && !info.isReadable())
         return QObject::tr("the file cannot be read (permission denied)");
-    if (save && info.exists() && !info.isWritable())
+    if (save && info.exists() && (hr == E_WRITE_PROTECT || !info.isWritable()))
         return QObject::tr("the file is write-protected");
-    if (save && !QFileInfo(info.absolutePath()).isWritable())
+    if (save && hr == E_DISK_FULL)
+        return QObject::tr("the disk is full");
+    if (save && (hr == E_WRITE_PROTECT || !QFileInfo(info.absolutePath()).isWritable()))
         return QObject::tr("the folder cannot be written to");
     if (hr == static_cast<HRESULT>(0x80070002))
         return QObject::tr("the file cannot be found");
@@ -296,19 +298,15 @@ bool TMainForm::openFrom(const QString& path) {
         QPushButton* readOnly = box.addButton(tr("Open Read-Only"), QMessageBox::AcceptRole);
         box.setDefaultButton(readOnly);
         box.exec();
-        if (box.clickedButton() != readOnly) {
-            newProject();
-            return false;
-        }
+        if (box.clickedButton() != readOnly)
+            return false; // the open project stays
         hr = m_safetyUi->safety()->OpenProjectReadOnly(path16.c_str());
     }
     if (hr < 0) {
         QMessageBox::warning(
             this, m_context.productTitle,
             tr("The project \"%1\" could not be opened: %2.").arg(path, reasonOf(hr, path, false)));
-        // The control keeps an empty project after a failed load: start a new one in its place.
-        newProject();
-        return false;
+        return false; // the control keeps the open project when the new one cannot be opened
     }
     m_projectPath = absolute;
     m_modified = false;

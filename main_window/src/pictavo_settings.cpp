@@ -75,6 +75,11 @@ bool PictavoSettings::ShowSettings(int32_t* groupId, int32_t* profileId) {
         return false;
     if (dialog.exec() != QDialog::Accepted)
         return false;
+    // OK keeps what was changed in a user profile: the store is written now (atomically), not at
+    // some later save-as or delete.
+    if (const ProfileSetting* chosen = m_store.findProfile(dialog.currentProfileId());
+        chosen && m_store.isUserProfile(chosen))
+        m_store.saveUserProfiles();
     *groupId = dialog.currentGroupId();
     *profileId = dialog.currentProfileId();
     return true;

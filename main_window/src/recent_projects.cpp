@@ -1,22 +1,18 @@
 #include "recent_projects.h"
 
+#include "ui/tavo_ui_safety.h"
+
+#include <string>
+
 #include <QAction>
 #include <QDir>
-#include <QFile>
 #include <QFileInfo>
 #include <QMenu>
-#include <QSaveFile>
-#include <QStandardPaths>
 #include <algorithm>
 
 namespace {
 
 constexpr int kRecentCount = 10;
-
-QString recentFile() {
-    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
-           QStringLiteral("/Pictavo/recent-projects");
-}
 
 } // namespace
 
@@ -28,26 +24,20 @@ RecentProjects::RecentProjects(QMenu* menu, QObject* parent) : QObject(parent), 
 
 void RecentProjects::load() {
     m_paths.clear();
-    QFile f(recentFile());
-    if (!f.open(QIODevice::ReadOnly))
+    std::u16string buffer(1 << 16, u'\0');
+    int32_t count = 0;
+    if (ReadTavoUIRecentProjects(buffer.data(), static_cast<int32_t>(buffer.size()), &count) != S_OK)
         return;
-    for (const QByteArray& line : f.read(1 << 20).split('\n')) {
-        const QString path = QString::fromUtf8(line).trimmed();
-        if (!path.isEmpty() && QDir::isAbsolutePath(path) && !m_paths.contains(path))
-            m_paths << path;
-        if (m_paths.size() == kRecentCount)
-            break;
-    }
+    for (const char16_t* p = buffer.data(); *p; p += std::char_traits<char16_t>::length(p) + 1)
+        m_paths << QString::fromUtf16(p);
 }
 
 void RecentProjects::save() const {
-    QDir().mkpath(QFileInfo(recentFile()).absolutePath());
-    QSaveFile f(recentFile());
-    if (!f.open(QIODevice::WriteOnly))
-        return;
+    std::u16string list;
     for (const QString& path : m_paths)
-        f.write(path.toUtf8() + '\n');
-    f.commit();
+        list += path.toStdU16String() + u'\0';
+    list += u'\0';
+    WriteTavoUIRecentProjects(list.c_str()); // a failure is told on standard error; the menu still works
 }
 
 void RecentProjects::add(const QString& path) {

@@ -106,7 +106,14 @@ std::optional<TavoAutosaveInfo> SafetyUi::chooseRecovery() {
     if (!m_safety)
         return std::nullopt;
     int32_t count = 0;
-    if (ListTavoUIAutosaves(nullptr, 0, &count) != S_OK || count <= 0)
+    const HRESULT listed = ListTavoUIAutosaves(nullptr, 0, &count);
+    if (listed == E_ACCESSDENIED) {
+        QMessageBox::warning(m_window, m_title,
+                             tr("Automatic saves are not offered: their folder belongs to another user, is a link "
+                                "or cannot be made private."));
+        return std::nullopt;
+    }
+    if (listed != S_OK || count <= 0)
         return std::nullopt;
     std::vector<TavoAutosaveInfo> list(static_cast<size_t>(count));
     if (ListTavoUIAutosaves(list.data(), count, &count) != S_OK)

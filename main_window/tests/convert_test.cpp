@@ -119,6 +119,9 @@ TEST(Conversion, ShutDownCountdownAsksForThePowerOffAfterTwentySeconds) {
                     QMetaObject::invokeMethod(dialog, "Tick");
                     labels << time->text();
                 }
+                // Seconds after the end of the countdown ask for nothing more.
+                for (int i = 0; i < 5; ++i)
+                    QMetaObject::invokeMethod(dialog, "Tick");
                 callsBeforeCancel = probe.calls;
                 dialog->findChild<QAbstractButton*>(QStringLiteral("CancelButton"))->click();
             },
@@ -129,7 +132,7 @@ TEST(Conversion, ShutDownCountdownAsksForThePowerOffAfterTwentySeconds) {
         EXPECT_EQ(labels.first(), QStringLiteral("00: 00: 20"));
         EXPECT_EQ(labels.at(1), QStringLiteral("00: 00: 19"));
         EXPECT_EQ(labels.last(), QStringLiteral("00:00:00"));
-        EXPECT_EQ(callsBeforeCancel, 1) << "one power-off request at the end of the countdown";
+        EXPECT_EQ(callsBeforeCancel, 1) << "one power-off request at the end of the countdown, sent once";
         EXPECT_TRUE(QFileInfo::exists(dir + QStringLiteral("/short.mp4")));
     });
     app().setProperty("pictavo.powerOff", QVariant());

@@ -352,8 +352,57 @@ TEST(MainWindow, AFailedOpenOrSaveSaysWhyAndKeepsTheWork) {
         EXPECT_TRUE(text.contains(broken))
             << text.toStdString() << " / " << prop("projectPath").toString().toStdString();
         EXPECT_TRUE(text.contains(QStringLiteral("could not be opened"))) << text.toStdString();
-        EXPECT_NE(project(), nullptr) << "a new project takes the failed one's place";
-        EXPECT_TRUE(prop("projectPath").toString().isEmpty());
+        EXPECT_TRUE(text.contains(QStringLiteral("not a Pictavo project"))) << text.toStdString();
+        ITavoProject* open = project();
+        ASSERT_NE(open, nullptr);
+        EXPECT_EQ(prop("projectPath").toString(), kept) << "a failed open keeps the open project";
+        EXPECT_TRUE(f->isWindowModified()) << "and its changes";
+
+        // Held by an editor on another computer: Cancel keeps the open project too.
+        const QString held = dir + QStringLiteral("/held.ptprj");
+        {
+            QFile project(held);
+            ASSERT_TRUE(project.open(QIODevice::WriteOnly));
+            project.write("<?xml version=\"1.0\" encoding=\"utf-8\"?>\n<Pictavo></Pictavo>\n");
+        }
+        {
+            QFile lock(dir + QStringLiteral("/.held.ptprj.lock"));
+            ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+            lock.write("1\nanother-computer\n1\nboot\n");
+        }
+        answer(QMessageBox::Discard, &question);
+        chooseFile(held);
+        QString locked;
+        onModal<QMessageBox>(
+            [&](QMessageBox* box) {
+                locked = box->text();
+                box->button(QMessageBox::Cancel)->click();
+            },
+            nullptr, 15000, "ProjectLockedBox");
+        trigger("PrjOpen");
+        EXPECT_TRUE(locked.contains(QStringLiteral("is open in another Pictavo window"))) << locked.toStdString();
+        EXPECT_EQ(project(), open) << "Cancel leaves the open project, not a blank one";
+        EXPECT_EQ(prop("projectPath").toString(), kept);
+
+        // A write-protected project is not replaced, whoever runs the editor (also root).
+        const QString readOnly = dir + QStringLiteral("/readonly.ptprj");
+        chooseFile(readOnly);
+        trigger("PrjSaveAs");
+        ASSERT_TRUE(QFileInfo::exists(readOnly));
+        const QByteArray before = [&] {
+            QFile in(readOnly);
+            return in.open(QIODevice::ReadOnly) ? in.readAll() : QByteArray();
+        }();
+        ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup |
+                                                        QFileDevice::ReadOther));
+        ASSERT_EQ(ctrl()->AddText(2, -1, u"Even more"), S_OK);
+        answer(QMessageBox::Ok, &text);
+        trigger("PrjSave");
+        EXPECT_TRUE(text.contains(QStringLiteral("write-protected"))) << text.toStdString();
+        EXPECT_TRUE(f->isWindowModified());
+        QFile in(readOnly);
+        ASSERT_TRUE(in.open(QIODevice::ReadOnly));
+        EXPECT_EQ(in.readAll(), before);
     });
 }
 

@@ -136,6 +136,22 @@ TEST_F(SettingsDialogTest, ResolutionAcceptsOnlyDigitsStarAndX) {
     });
 }
 
+// OK writes an edited user profile to the store at once: the next start reads it back.
+TEST_F(SettingsDialogTest, OkKeepsAnEditedUserProfileForTheNextStart) {
+    ASSERT_TRUE(show([&](QDialog* d) {
+        pick(d, "CmbARate", QStringLiteral("22050 Hz"));
+        pick(d, "CmbABit", QStringLiteral("56"));
+        in<QPushButton>(d, "ptSBOk")->click();
+    }));
+    PlugPtr<I_PictavoSettings> restarted;
+    *restarted.fill() = static_cast<I_PictavoSettings*>(Plug::CreatePlug("PictavoSettings"));
+    ASSERT_TRUE(restarted && restarted->LoadProfiles());
+    const ProfileSetting* p = restarted->FindProfile(1001);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(p->sampleRate, 22050);
+    EXPECT_EQ(p->audioBitRate, 56000);
+}
+
 TEST_F(SettingsDialogTest, SaveAsAddsAUserProfileAndRefusesAnExistingName) {
     int32_t group = 6, profile = 1001;
     QString clash;

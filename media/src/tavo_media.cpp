@@ -281,6 +281,11 @@ public:
         const int fd = pt::openInputFile(narrowPath(path).c_str());
         if (fd < 0)
             return false;
+        // A huge file or a JPEG header of garbage would keep the decoder busy for minutes.
+        if (!pt::checkPictureFile(fd)) {
+            ::close(fd);
+            return false;
+        }
         if (!m_file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
             ::close(fd);
             return false;

@@ -1,5 +1,6 @@
 // The option-file component "SaveOptionXml" on pugixml. See option_file/i_save_option_xml.h for
 // the contract and README.md in this folder for the file layout and the atomic save.
+#include "component/own_files.h"
 #include "component/text.h"
 #include "option_file/i_save_option_xml.h"
 
@@ -65,46 +66,6 @@ std::string_view trim(std::string_view s) {
     return s;
 }
 
-// Closes a descriptor and removes a temporary file unless it was handed over by rename.
-class TempFile {
-public:
-    TempFile(std::string path, int fd) : m_path(std::move(path)), m_fd(fd) {}
-    ~TempFile() {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        if (!m_committed)
-            ::unlink(m_path.c_str());
-    }
-    TempFile(const TempFile&) = delete;
-    TempFile& operator=(const TempFile&) = delete;
-    int fd() const { return m_fd; }
-    const std::string& path() const { return m_path; }
-    bool closeFile() {
-        int fd = m_fd;
-        m_fd = -1;
-        return ::close(fd) == 0;
-    }
-    void committed() { m_committed = true; }
-
-private:
-    std::string m_path;
-    int m_fd;
-    bool m_committed = false;
-};
-
-bool writeAll(int fd, const std::string& data) {
-    size_t done = 0;
-    while (done < data.size()) {
-        ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            return false;
-        done += static_cast<size_t>(n);
-    }
-    return true;
-}
-
 class SaveOptionXml final : public I_SaveOptionXml {
 public:
     bool InitInstance() override { return true; }
@@ -152,21 +113,14 @@ public:
         std::error_code ec;
         if (target.has_parent_path())
             fs::create_directories(target.parent_path(), ec);
-        std::string pattern = m_path + ".XXXXXX";
-        int fd = ::mkostemp(pattern.data(), O_CLOEXEC);
-        if (fd < 0)
-            return false;
-        TempFile temp(pattern, fd);
-        // Keep the permissions of the file we replace; a new file gets the usual 0644.
-        struct stat st {};
-        mode_t mode = ::stat(m_path.c_str(), &st) == 0 ? (st.st_mode & 07777) : 0644;
-        ::fchmod(temp.fd(), mode);
-        if (!writeAll(temp.fd(), xml) || ::fsync(temp.fd()) != 0 || !temp.closeFile())
-            return false;
-        if (::rename(temp.path().c_str(), m_path.c_str()) != 0)
-            return false;
-        temp.committed();
-        return true;
+        // The user's own settings file: written whole beside it and renamed, never through a link
+        // or over another user's file at that name; a new file is 0644, an existing one keeps its
+        // permissions.
+        const pt::files::Result r =
+            pt::files::writeFile(m_path, xml, {.kind = pt::files::WriteKind::Own, .newMode = 0644});
+        if (!r)
+            std::fprintf(stderr, "pictavo: %s\n", pt::escapeForTerminal(r.message).c_str());
+        return static_cast<bool>(r);
     }
 
     const char16_t* GetText(const char16_t* key) override {

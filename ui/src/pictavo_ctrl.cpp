@@ -205,44 +205,54 @@ HRESULT CPictavoCtrl::OpenProject(const char16_t* path) {
 HRESULT CPictavoCtrl::OpenProjectAs(const char16_t* path, OpenMode mode) {
     if (!path)
         return E_POINTER;
-    if (m_project)
-        CloseProject();
+    // The new file is checked, locked and loaded first; the open project is closed only when the
+    // new one is ready, so a failed or refused open leaves it as it was.
     const QString file = QString::fromUtf16(path);
-    // A file that is not there is a failure, not an empty project.
-    if (!QFileInfo(file).isFile())
+    // A file that is not there is a failure, not an empty project; so is a file that is no
+    // project (another document element), which a save would otherwise replace.
+    if (!QFileInfo(file).isFile() || !tavoui::LooksLikeProject(file))
         return E_FAIL;
+    CProjectSafety::Claim claim;
     if (mode == OpenMode::Normal || mode == OpenMode::ReadOnly) {
-        if (HRESULT hr = m_safety->BeforeOpen(file, mode == OpenMode::ReadOnly); FAILED(hr))
+        if (HRESULT hr = m_safety->ClaimLock(file, mode == OpenMode::ReadOnly, &claim); FAILED(hr))
             return hr;
     }
-    HRESULT hr = CreateTavoProject(&m_project);
+    ITavoProject* fresh = nullptr;
+    const auto abandon = [&](HRESULT hr) {
+        if (fresh)
+            CloseTavoProject(&fresh);
+        m_safety->DropClaim(claim);
+        return hr;
+    };
+    HRESULT hr = CreateTavoProject(&fresh);
     if (FAILED(hr))
-        return hr;
-    hr = LoadTavoProject(m_project, path);
-    if (FAILED(hr)) {
-        m_safety->ProjectClosing();
-        return hr;
-    }
+        return abandon(hr);
+    hr = LoadTavoProject(fresh, path);
     // S_FALSE: the file could not be parsed as a project; the caller must hear of it.
-    if (hr != S_OK) {
-        m_safety->ProjectClosing(); // gives back the lock taken above
-        return E_FAIL;
-    }
-    if (mode == OpenMode::Recovered) {
-        // The automatic save stands in for the project file it names.
-        const QString own = QString::fromUtf16(m_project->GetLocation());
+    if (hr != S_OK)
+        return abandon(FAILED(hr) ? hr : E_FAIL);
+    if (mode == OpenMode::Normal || mode == OpenMode::ReadOnly) {
+        // The location written in a file is a hint (a copy names its original): the project is the
+        // file it was opened from.
+        const QFileInfo info(file);
+        fresh->SetLocation(u16(info.absoluteFilePath()));
+        fresh->SetName(u16(info.completeBaseName()));
+    } else if (mode == OpenMode::Recovered) {
+        // The automatic save stands in for the project file it names (checked by the caller).
+        const QString own = QString::fromUtf16(fresh->GetLocation());
         if (!own.isEmpty()) {
-            if (HRESULT locked = m_safety->BeforeOpen(own, false); FAILED(locked)) {
-                CloseTavoProject(&m_project);
-                return locked;
-            }
+            if (HRESULT locked = m_safety->ClaimLock(own, false, &claim); FAILED(locked))
+                return abandon(locked);
         }
     }
-    hr = tavoui::CreateProjectCacheFolder(m_project);
+    hr = tavoui::CreateProjectCacheFolder(fresh);
     if (FAILED(hr))
-        return hr;
+        return abandon(hr);
+    if (m_project)
+        CloseProject();
+    m_project = fresh;
     m_startPosition = m_playPosition = 0;
-    m_safety->ProjectOpened(m_project, mode == OpenMode::Recovered);
+    m_safety->ProjectOpened(m_project, mode == OpenMode::Recovered, claim);
     Notify(nullptr, kTavoKindProject, SyncProjectOpened, m_project);
     remakeMissingPictures();
     return S_OK;

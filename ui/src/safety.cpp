@@ -1,5 +1,6 @@
 #include "safety.h"
 
+#include "component/own_files.h"
 #include "component/text.h"
 #include "data/tavo_data.h"
 #include "pictavo_ctrl.h"
@@ -28,64 +29,49 @@ using pt::settings::Key;
 
 namespace tavoui {
 namespace {
+// Writes paths as NUL-terminated texts followed by one more NUL into a caller's buffer of size
+// units; with no buffer and size 0 it only answers that one is needed.
+HRESULT writePathList(const QStringList& list, char16_t* paths, int32_t size) {
+    qsizetype need = 1;
+    for (const QString& f : list)
+        need += f.size() + 1;
+    if (!paths)
+        return size == 0 ? TAVOUI_E_BUFFER_TOO_SMALL : E_POINTER;
+    if (need > size)
+        return TAVOUI_E_BUFFER_TOO_SMALL;
+    char16_t* out = paths;
+    for (const QString& f : list) {
+        std::memcpy(out, f.utf16(), sizeof(char16_t) * f.size());
+        out += f.size();
+        *out++ = 0;
+    }
+    *out = 0;
+    return S_OK;
+}
 
 const char16_t* u16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
 
-QString hostName() {
-    char name[256] = {};
-    if (gethostname(name, sizeof name - 1) != 0)
-        return QStringLiteral("localhost");
-    return QString::fromLocal8Bit(name);
+std::string local8(const QString& path) { return QFile::encodeName(path).toStdString(); }
+
+bool heldByOther(const QString& lockFile) { return pt::files::lockHeldByOther(local8(lockFile)); }
+
+// Takes a lock for this editor; false when another live editor holds it or the folder cannot hold
+// it. A lock whose holder is gone is taken over, with a note.
+bool takeLock(const QString& lock) {
+    std::string why;
+    switch (pt::files::takeLock(local8(lock), &why)) {
+    case pt::files::LockOutcome::Taken: return true;
+    case pt::files::LockOutcome::TakenOver:
+        qInfo("pictavo: the lock %s was left by an editor that is no longer running; taken over",
+              pt::escapeForTerminal(local8(lock)).c_str());
+        return true;
+    case pt::files::LockOutcome::Held: return false;
+    case pt::files::LockOutcome::Failed: qInfo("pictavo: %s", pt::escapeForTerminal(why).c_str()); return false;
+    }
+    return false;
 }
 
-// Whether a process of this host is alive (a process of another user counts as alive).
-bool processAlive(qint64 pid) {
-    if (pid <= 0 || pid > std::numeric_limits<pid_t>::max())
-        return false;
-    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
-}
-
-// The holder a lock file names: process id and host; false when it cannot be read.
-bool readLock(const QString& file, qint64* pid, QString* host) {
-    QFile f(file);
-    if (!f.open(QIODevice::ReadOnly))
-        return false;
-    const QStringList parts = QString::fromUtf8(f.read(4096)).split(u'\n', Qt::SkipEmptyParts);
-    if (parts.size() < 2)
-        return false;
-    bool ok = false;
-    *pid = parts[0].trimmed().toLongLong(&ok);
-    *host = parts[1].trimmed();
-    return ok;
-}
-
-bool heldByOther(const QString& lockFile) {
-    qint64 pid = 0;
-    QString host;
-    if (!QFileInfo::exists(lockFile) || !readLock(lockFile, &pid, &host))
-        return false; // an unreadable lock is no lock
-    if (host != hostName())
-        return true; // another computer: its process cannot be checked
-    return pid != QCoreApplication::applicationPid() && processAlive(pid);
-}
-
-// Writes a lock naming this process: to a new file first, renamed over a stale lock, so that a
-// reader never sees half of it. False when the folder cannot hold it.
-bool writeLock(const QString& lock) {
-    QSaveFile f(lock);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    f.write(QByteArray::number(QCoreApplication::applicationPid()) + '\n' + hostName().toUtf8() + '\n');
-    return f.commit();
-}
-
-// Removes a lock when it is this process's own (another editor may have taken over a lock we lost).
-void removeOwnLock(const QString& lock) {
-    qint64 pid = 0;
-    QString host;
-    if (readLock(lock, &pid, &host) && pid == QCoreApplication::applicationPid() && host == hostName())
-        QFile::remove(lock);
-}
+void removeOwnLock(const QString& lock) { pt::files::releaseLock(local8(lock)); }
 
 // Every clip of the project (and transition), in project order.
 using ClipVisitor = std::function<void(uint32_t classCode, IPtDataPropertyBag* bag, int32_t level, int32_t index,
@@ -199,8 +185,23 @@ QString autosaveFolder() {
     return base + QStringLiteral("/Pictavo/autosave");
 }
 
-// The project's location (its file) written in an autosave, read without loading the project.
+// The autosave folder made private to this user; empty (with *why) when it cannot be.
+QString privateAutosaveFolder(QString* why = nullptr) {
+    const QString folder = autosaveFolder();
+    const pt::files::Result r = pt::files::makePrivateFolder(local8(folder));
+    if (!r) {
+        if (why)
+            *why = QString::fromStdString(r.message);
+        return {};
+    }
+    return folder;
+}
+
+// The project's location (its file) written in an autosave, read without loading the project
+// and only from this user's own file.
 QString locationInFile(const QString& file) {
+    if (!pt::files::isOwnRegularFile(local8(file)))
+        return {};
     QFile f(file);
     if (!f.open(QIODevice::ReadOnly))
         return {};
@@ -221,12 +222,40 @@ QString locationInFile(const QString& file) {
     return {};
 }
 
+// Whether an automatic save in the (private) autosave folder may be offered, recovered or
+// discarded: this user's own regular file, whose project location is empty (never saved) or an
+// absolute path of a project file. *project receives that location.
+bool trustedAutosave(const QString& file, QString* project) {
+    const QFileInfo info(file);
+    if (info.suffix() != QLatin1String("ptprj") || info.absolutePath() != QDir(autosaveFolder()).absolutePath() ||
+        !pt::files::isOwnRegularFile(local8(file)))
+        return false;
+    *project = locationInFile(file);
+    return project->isEmpty() ||
+           (QDir::isAbsolutePath(*project) && project->endsWith(QLatin1String(".ptprj"), Qt::CaseInsensitive));
+}
+
 } // namespace
 
 
 QString LockFilePath(const QString& projectPath) {
-    const QFileInfo info(projectPath);
+    // A project opened through a link is held where the file is, whichever name an editor used.
+    const QFileInfo given(projectPath);
+    const QString target = given.isSymLink() ? given.canonicalFilePath() : QString();
+    const QFileInfo info(target.isEmpty() ? projectPath : target);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
+}
+
+bool LooksLikeProject(const QString& path) {
+    QFile f(path);
+    if (!f.open(QIODevice::ReadOnly))
+        return false;
+    QXmlStreamReader xml(&f);
+    while (!xml.atEnd()) {
+        if (xml.readNext() == QXmlStreamReader::StartElement)
+            return xml.name() == QLatin1String("Pictavo");
+    }
+    return false;
 }
 
 } // namespace tavoui
@@ -480,28 +509,48 @@ void CProjectSafety::changed() {
 
 // ---------------- the project's life ----------------
 
-HRESULT CProjectSafety::BeforeOpen(const QString& path, bool readOnly) {
-    m_readOnlyPath.clear();
+HRESULT CProjectSafety::ClaimLock(const QString& path, bool readOnly, Claim* claim) {
+    *claim = {};
     if (path.isEmpty())
         return S_OK;
-    const QString canonical = QFileInfo(path).absoluteFilePath();
-    const QString lock = LockFilePath(canonical);
-    if (heldByOther(lock) && !readOnly)
-        return TAVOUI_E_PROJECT_LOCKED;
+    const QString file = QFileInfo(path).absoluteFilePath();
+    // What editors killed while saving left beside it goes now.
+    pt::files::removeStaleTemporaries(local8(QFileInfo(LockFilePath(file)).absolutePath()));
+    const QString lock = LockFilePath(file);
     if (readOnly) {
-        m_readOnlyPath = canonical;
+        claim->readOnlyPath = file;
         return S_OK;
     }
+    if (lock == m_lockFile) {
+        claim->lock = lock; // the open project's own file, opened again: taken again once it closed
+        return S_OK;
+    }
+    if (heldByOther(lock))
+        return TAVOUI_E_PROJECT_LOCKED;
     // A folder that cannot hold the lock (read-only media) does not stop the open.
-    if (writeLock(lock))
-        m_lockFile = lock;
+    if (takeLock(lock))
+        claim->lock = lock;
+    else if (heldByOther(lock))
+        return TAVOUI_E_PROJECT_LOCKED; // taken by another editor just now
     return S_OK;
 }
 
-void CProjectSafety::ProjectOpened(ITavoProject* project, bool modified) {
+void CProjectSafety::DropClaim(const Claim& claim) {
+    if (!claim.lock.isEmpty() && claim.lock != m_lockFile)
+        removeOwnLock(claim.lock);
+}
+
+void CProjectSafety::ProjectOpened(ITavoProject* project, bool modified, const Claim& claim) {
     m_project = project;
     m_autosavedText.clear();
     m_autosaveFile.clear();
+    m_readOnlyPath = claim.readOnlyPath;
+    if (!claim.lock.isEmpty()) {
+        // Closing the old project gave back its lock: when it was this file's, take it again.
+        m_lockFile = claim.lock;
+        if (!QFileInfo::exists(m_lockFile) && !takeLock(m_lockFile))
+            m_lockFile.clear();
+    }
     resetHistory();
     if (modified)
         m_clean = -1;
@@ -543,7 +592,8 @@ void CProjectSafety::ProjectSaved(const QString& path, HRESULT result) {
     if (LockFilePath(canonical) != m_lockFile) {
         releaseLock();
         m_readOnlyPath.clear();
-        BeforeOpen(canonical, false); // the new file is ours now
+        if (takeLock(LockFilePath(canonical))) // the new file is ours now
+            m_lockFile = LockFilePath(canonical);
     }
     changed();
 }
@@ -597,16 +647,47 @@ void CProjectSafety::autosaveNow() {
     const QByteArray text = m_pending ? projectText() : m_currentText;
     if (text == m_autosavedText)
         return;
+    QString problem;
+    if (privateAutosaveFolder(&problem).isEmpty()) {
+        reportAutosave(problem);
+        return;
+    }
     const QString file = m_autosaveFile.isEmpty() ? autosavePath() : m_autosaveFile;
-    if (!QDir().mkpath(autosaveFolder()))
-        return;
-    QFile::setPermissions(autosaveFolder(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
     // The lock tells other editors the automatic save belongs to a live one (not to offer it).
-    if (m_autosaveFile.isEmpty() && !writeLock(LockFilePath(file)))
+    const bool newLock = m_autosaveFile.isEmpty();
+    if (newLock && !takeLock(LockFilePath(file))) {
+        reportAutosave(QObject::tr("the automatic save %1 is held by another editor or cannot be locked").arg(file));
         return;
-    if (SaveTavoProjectCopy(m_project, u16(file)) == S_OK)
-        m_autosavedText = text;
+    }
+    const pt::files::Result written =
+        pt::files::writeFile(local8(file), std::string_view(text.constData(), static_cast<size_t>(text.size())),
+                             {.kind = pt::files::WriteKind::Own, .newMode = 0600});
+    if (!written) {
+        if (newLock && !QFileInfo::exists(file))
+            removeOwnLock(LockFilePath(file)); // nothing of it is left behind
+        else
+            m_autosaveFile = file;
+        reportAutosave(QString::fromStdString(written.message));
+        return;
+    }
+    m_autosavedText = text;
     m_autosaveFile = file;
+    reportAutosave({});
+}
+
+void CProjectSafety::reportAutosave(const QString& problem) {
+    if (problem == m_autosaveProblem)
+        return; // told once
+    m_autosaveProblem = problem;
+    if (m_listener)
+        m_listener->OnSafetyChanged();
+}
+
+const char16_t* CProjectSafety::AutosaveProblem() {
+    if (m_autosaveProblem.isEmpty())
+        return nullptr;
+    m_problemText = m_autosaveProblem.toStdU16String();
+    return m_problemText.c_str();
 }
 
 void CProjectSafety::removeAutosave() {
@@ -617,6 +698,7 @@ void CProjectSafety::removeAutosave() {
     }
     m_autosaveFile.clear();
     m_autosavedText.clear();
+    m_autosaveProblem.clear();
 }
 
 HRESULT CProjectSafety::GetAutosavePath(char16_t* path) {
@@ -639,10 +721,13 @@ HRESULT CProjectSafety::RecoverAutosave(const char16_t* autosavePathText) {
     const QString file = QFileInfo(QString::fromUtf16(autosavePathText)).absoluteFilePath();
     if (QFileInfo(file).absolutePath() != QDir(autosaveFolder()).absolutePath())
         return E_INVALIDARG;
+    QString project;
+    if (privateAutosaveFolder().isEmpty() || !trustedAutosave(file, &project))
+        return E_ACCESSDENIED; // planted, or in a folder others may write
     if (heldByOther(LockFilePath(file)))
         return TAVOUI_E_PROJECT_LOCKED; // a running editor's own automatic save
     const HRESULT hr = m_ctrl.OpenProjectAs(autosavePathText, CPictavoCtrl::OpenMode::Recovered);
-    if (SUCCEEDED(hr) && writeLock(LockFilePath(file)))
+    if (SUCCEEDED(hr) && takeLock(LockFilePath(file)))
         m_autosaveFile = file; // kept up to date, and removed with a clean save or close
     return hr;
 }
@@ -672,21 +757,7 @@ HRESULT CProjectSafety::GetMissingMedia(char16_t* paths, int32_t size, int32_t* 
     if (!count)
         return E_POINTER;
     *count = static_cast<int32_t>(m_missing.size());
-    qsizetype need = 1;
-    for (const QString& f : m_missing)
-        need += f.size() + 1;
-    if (!paths)
-        return size == 0 ? TAVOUI_E_BUFFER_TOO_SMALL : E_POINTER;
-    if (need > size)
-        return TAVOUI_E_BUFFER_TOO_SMALL;
-    char16_t* out = paths;
-    for (const QString& f : m_missing) {
-        std::memcpy(out, f.utf16(), sizeof(char16_t) * f.size());
-        out += f.size();
-        *out++ = 0;
-    }
-    *out = 0;
-    return S_OK;
+    return writePathList(m_missing, paths, size);
 }
 
 HRESULT CProjectSafety::RelinkMedia(const char16_t* oldPath, const char16_t* newPath, int32_t* relinked) {
@@ -774,9 +845,17 @@ PT_EXTERN_C HRESULT ListTavoUIAutosaves(TavoAutosaveInfo* list, int32_t capacity
         qint64 at;
     };
     std::vector<Found> found;
+    *count = 0;
+    if (privateAutosaveFolder().isEmpty())
+        return E_ACCESSDENIED; // a link, another user's folder, or one others may write
+    // What editors killed while writing left behind goes now.
+    pt::files::removeStaleTemporaries(local8(autosaveFolder()));
+    pt::files::removeStaleTemporaries(local8(autosaveFolder()), ".locking-");
     const QDir dir(autosaveFolder());
-    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.ptprj")}, QDir::Files, QDir::Time)) {
-        const QString project = locationInFile(f.absoluteFilePath());
+    for (const QFileInfo& f : dir.entryInfoList({QStringLiteral("*.ptprj")}, QDir::Files | QDir::Hidden, QDir::Time)) {
+        QString project;
+        if (!trustedAutosave(f.absoluteFilePath(), &project))
+            continue; // another user's file, a link, or one naming something that is no project
         const qint64 at = f.lastModified().toSecsSinceEpoch();
         if (!project.isEmpty()) {
             const QFileInfo own(project);
@@ -815,9 +894,59 @@ PT_EXTERN_C HRESULT DiscardTavoUIAutosave(const char16_t* autosavePathText) {
     if (f.absolutePath() != QDir(autosaveFolder()).absolutePath() || f.suffix() != QLatin1String("ptprj"))
         return E_INVALIDARG;
     const QString lock = LockFilePath(f.absoluteFilePath());
+    if (!f.exists() && !f.isSymLink())
+        return S_FALSE;
+    QString project;
+    if (privateAutosaveFolder().isEmpty() || !trustedAutosave(f.absoluteFilePath(), &project))
+        return E_ACCESSDENIED; // not this user's own automatic save
     if (heldByOther(lock))
         return E_ACCESSDENIED; // a running editor's own automatic save
     const bool removed = QFile::remove(f.absoluteFilePath());
-    QFile::remove(lock);
+    if (pt::files::isOwnRegularFile(local8(lock)))
+        QFile::remove(lock);
     return removed ? S_OK : S_FALSE;
+}
+
+// ---------------- recent projects ----------------
+
+namespace {
+constexpr int kRecentCount = 10;
+
+QString recentFile() {
+    return QStandardPaths::writableLocation(QStandardPaths::GenericConfigLocation) +
+           QStringLiteral("/Pictavo/recent-projects");
+}
+} // namespace
+
+PT_EXTERN_C HRESULT ReadTavoUIRecentProjects(char16_t* paths, int32_t size, int32_t* count) {
+    if (!count)
+        return E_POINTER;
+    QStringList recent;
+    if (const auto text = pt::files::readOwnFile(local8(recentFile()))) {
+        for (const QByteArray& line : QByteArray::fromStdString(*text).split('\n')) {
+            const QString path = QString::fromUtf8(line).trimmed();
+            if (!path.isEmpty() && QDir::isAbsolutePath(path) && !recent.contains(path))
+                recent << path;
+            if (recent.size() == kRecentCount)
+                break;
+        }
+    }
+    *count = static_cast<int32_t>(recent.size());
+    return writePathList(recent, paths, size);
+}
+
+PT_EXTERN_C HRESULT WriteTavoUIRecentProjects(const char16_t* paths) {
+    if (!paths)
+        return E_POINTER;
+    QByteArray text;
+    for (const char16_t* p = paths; *p; p += std::char_traits<char16_t>::length(p) + 1)
+        text += QString::fromUtf16(p).toUtf8() + '\n';
+    QDir().mkpath(QFileInfo(recentFile()).absolutePath());
+    const pt::files::Result r = pt::files::writeFile(
+        local8(recentFile()), std::string_view(text.constData(), static_cast<size_t>(text.size())));
+    if (!r) {
+        qInfo("pictavo: the recent projects are not kept: %s", pt::escapeForTerminal(r.message).c_str());
+        return E_FAIL;
+    }
+    return S_OK;
 }

@@ -10,15 +10,20 @@
 // about 100 KB), the oldest steps going first.
 //
 // Autosave: every interval while the project has changes not yet autosaved, a copy goes to
-// $XDG_DATA_HOME/Pictavo/autosave/<project id>-<digest of its location>.ptprj (written atomically,
-// never over the user's file), with a lock beside it so that other editors leave it alone while
-// this one lives; a clean save and closing remove it (only the one this editor wrote or
-// recovered: an automatic save the user put off stays). Saving over a project another live
-// editor holds is refused.
+// $XDG_DATA_HOME/Pictavo/autosave/<project id>-<digest of its file>.ptprj, one per project file
+// (copies of a project share an identifier). The folder must be this user's own and private (made
+// 0700; a link or another user's folder is refused), the files are 0600 and written through
+// pt::files (never through a link), with a lock beside each so that other editors leave it alone
+// while this one lives. The project's location written into it is the file the project was opened
+// from or saved to, never what a file claims. A clean save and closing remove it (only the one
+// this editor wrote or recovered: an automatic save the user put off stays). A failed automatic
+// save is reported once (AutosaveProblem) and retried at the next interval. Saving over a project
+// another live editor holds is refused.
 //
-// Lock: a project opened from a file is held by a lock file beside it (".<file name>.lock", the
-// holder's process id and host name); a second editor is refused while the holder lives, and takes
-// over a lock whose process on this host is gone.
+// Lock: a project opened from a file is held by a lock file beside the file it names
+// (".<file name>.lock", naming its holder by process, start time, boot and host: pt::files); a
+// second editor is refused while the holder lives, and takes over (with a note) a lock whose
+// holder is not proven alive on this host.
 //
 // Owned by CPictavoCtrl; the user-interface thread only.
 #pragma once
@@ -37,8 +42,11 @@ class CPictavoCtrl;
 
 namespace tavoui {
 
-// The lock file of a project file, and whether another live editor holds it.
+// The lock file of a project file (beside the file a symbolic link leads to).
 QString LockFilePath(const QString& projectPath);
+
+// Whether a file looks like a project before it is loaded: its document element is "Pictavo".
+bool LooksLikeProject(const QString& path);
 
 } // namespace tavoui
 
@@ -66,12 +74,22 @@ public:
     HRESULT GetMissingMedia(char16_t* paths, int32_t size, int32_t* count) override;
     HRESULT RelinkMedia(const char16_t* oldPath, const char16_t* newPath, int32_t* relinked) override;
 
-    // Calls from the control.
-    // Before a project is opened from path: takes its lock (readOnly: leaves it alone). S_OK, or
-    // TAVOUI_E_PROJECT_LOCKED.
-    HRESULT BeforeOpen(const QString& path, bool readOnly);
-    // After a project was opened (also after a failed open: project may be empty).
-    void ProjectOpened(ITavoProject* project, bool modified);
+    const char16_t* AutosaveProblem() override;
+
+    // Calls from the control. Opening is: ClaimLock for the new file (the open project and its
+    // lock stay as they are), load; on failure DropClaim, on success close the old project
+    // (ProjectClosing) and ProjectOpened with the claim.
+    struct Claim {
+        QString lock;         // the lock taken for the new file, empty when none
+        QString readOnlyPath; // the file of a project opened read-only
+    };
+    // Takes the lock of the project file at path (readOnly: leaves it alone) and removes the
+    // temporaries killed editors left beside it. S_OK, or TAVOUI_E_PROJECT_LOCKED.
+    HRESULT ClaimLock(const QString& path, bool readOnly, Claim* claim);
+    // Gives back a claim whose open failed (not the lock of the project that stays open).
+    void DropClaim(const Claim& claim);
+    // After a project was opened, with the claim of its file.
+    void ProjectOpened(ITavoProject* project, bool modified, const Claim& claim);
     // Before the project is closed: removes the autosave, releases the lock, forgets the history.
     void ProjectClosing();
     // A save to path succeeded or failed: the project is clean when it succeeded; the lock moves
@@ -112,6 +130,7 @@ private:
     void removeAutosave();
     QString autosavePath() const;
     void releaseLock();
+    void reportAutosave(const QString& problem);
     void scanMissing();
     bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -139,6 +158,8 @@ private:
     QTimer m_autosaveTimer;
     QByteArray m_autosavedText; // what the autosave on disk holds
     QString m_autosaveFile;     // the file written, empty when none
+    QString m_autosaveProblem;  // why the last automatic save failed, empty when it worked
+    std::u16string m_problemText;
 
     // Lock and read-only.
     QString m_lockFile;     // the lock this editor holds, empty when none

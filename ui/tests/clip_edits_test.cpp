@@ -355,7 +355,7 @@ TEST_F(ClipEdits, ARefusedRequestChangesNothingAndTellsNobody) {
 
 TEST_F(ClipEdits, OneRequestIsOneUndoStep) {
     ITavoAudioClip* clip = addMusic(0, 10);
-    ctrl->Safety().ProjectOpened(project, false); // the history starts from these clips
+    ctrl->Safety().ProjectOpened(project, false, {}); // the history starts from these clips
     ASSERT_EQ(RequestTrimEdge(kTavoKindAudioClip, clip, Edge::Left, 3 * S), S_OK);
     ctrl->Safety().CommitPending();
     EXPECT_EQ(ctrl->Safety().Undo(), S_OK);
@@ -384,7 +384,7 @@ TEST_F(ClipEdits, StepNamesBelongToTheirControl) {
     CPictavoCtrl* other = new CPictavoCtrl();
     ASSERT_EQ(other->NewProject(), S_OK);
     ITavoTextClip* clip = addCaption(0, 5);
-    ctrl->Safety().ProjectOpened(project, false);
+    ctrl->Safety().ProjectOpened(project, false, {});
     other->Safety().NoteEditedPath(pt::settings::path(Key::LayoutLeft)); // the other's, not reported yet
     // A change this control hears of without a path of its own (a view reports it).
     ASSERT_EQ(clip->GetPropertyBag()->SetString(pt::settings::path(Key::Caption), u"renamed"), S_OK);

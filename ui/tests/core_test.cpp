@@ -19,6 +19,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <unistd.h>
 #include <QTimer>
 #include <QUrl>
 #include <pugixml.hpp>
@@ -138,6 +139,7 @@ TEST_F(Core, OpeningAProjectWithAnEmptyCacheMakesItsPicturesAgain) {
     tavoui::CPtPictureCache::Instance().Subscribe(&owner, [&] { ++repaints; });
     Ctrl c;
     ASSERT_EQ(c.ctrl->OpenProject(u16(file).c_str()), S_OK);
+    c.ctrl->GetProject(&c.project); // the opened file is a project object of its own
     // The pictures are moved into place on this thread once made, never inside OpenProject.
     const auto placed = [&] { return c.cache().filter(QRegularExpression(QStringLiteral("^[^.]"))); };
     EXPECT_TRUE(placed().isEmpty());
@@ -148,6 +150,23 @@ TEST_F(Core, OpeningAProjectWithAnEmptyCacheMakesItsPicturesAgain) {
     EXPECT_EQ(placed().size(), 3) << c.cache().join(u' ').toStdString();
     EXPECT_GE(repaints, 1);
     tavoui::CPtPictureCache::Instance().Unsubscribe(&owner);
+}
+
+// A 20 GB sparse file that starts like a JPEG and a JPEG header followed by garbage are refused
+// from their first bytes (a decoder would scan all of them for its next marker).
+TEST_F(Core, PicturesThatNoDecoderShouldScanAreRefusedAtOnce) {
+    Ctrl c;
+    const QString huge = g_media + QStringLiteral("/huge.jpg");
+    ASSERT_TRUE(writeFile(huge, QByteArray("\xFF\xD8\xFF\xE0\x00\x10JFIF\x00\x01\x01\x00\x00\x01\x00\x01\x00\x00", 20)));
+    ASSERT_EQ(::truncate(QFile::encodeName(huge).constData(), int64_t(20) << 30), 0);
+    const QString garbage = g_media + QStringLiteral("/garbage.jpg");
+    ASSERT_TRUE(writeFile(garbage, QByteArray("\xFF\xD8", 2) + QByteArray(1 << 20, '\0')));
+    const CPictavoCtrl::AddReport report =
+        c.ctrl->AddFiles(0, -1, {huge, garbage}, CPictavoCtrl::FileRole::Visual, false);
+    EXPECT_EQ(report.added, 0);
+    EXPECT_EQ(report.failures.size(), 2);
+    EXPECT_TRUE(c.cache().isEmpty());
+    QFile::remove(huge);
 }
 
 TEST_F(Core, CancellingStopsAndCleansUp) {

@@ -1,7 +1,9 @@
 // A second editor for the safety tests, run as its own process: opens a project through the
-// control (taking its lock) and then either holds it ("hold") or makes an edit and waits for the
-// automatic save ("edit"), printing what it did, until it is killed.
-//   ui_safety_child <config.xml> <work folder> <project> hold|edit
+// control (taking its lock; "new" starts an unsaved project instead) and then holds it ("hold"),
+// makes an edit and waits for the automatic save ("edit", "new"), saves the project over and over
+// ("saveloop") or edits it with an automatic save every 50 ms ("autosaveloop"), printing what it
+// did, until it is killed.
+//   ui_safety_child <config.xml> <work folder> <project> hold|edit|new|saveloop|autosaveloop
 #include "ui/tavo_ui.h"
 #include "ui/tavo_ui_safety.h"
 
@@ -24,11 +26,25 @@ int main(int argc, char** argv) {
     ITavoUISafety* safety = nullptr;
     if (CreateTavoUIPictavoCtrl(&ctrl) != S_OK || GetTavoUISafety(ctrl, &safety) != S_OK)
         return 4;
-    if (ctrl->OpenProject(u16(argv[3]).c_str()) != S_OK)
+    const std::string mode = argv[4];
+    if (mode == "new" ? ctrl->NewProject() != S_OK : ctrl->OpenProject(u16(argv[3]).c_str()) != S_OK)
         return 5;
     std::printf("opened\n");
     std::fflush(stdout);
-    if (std::string(argv[4]) == "edit") {
+    if (mode == "saveloop" || mode == "autosaveloop") {
+        // Every save writes a different project; the one on disk must always be whole.
+        if (mode == "autosaveloop")
+            safety->SetAutosaveInterval(100);
+        for (int round = 0;; ++round) {
+            ctrl->AddText(round % 3, -1, u"another caption");
+            if (mode == "saveloop" && ctrl->SaveProject(u16(argv[3]).c_str()) != S_OK)
+                return 7;
+            std::printf("round %d\n", round);
+            std::fflush(stdout);
+            app.processEvents(QEventLoop::AllEvents, 5);
+        }
+    }
+    if (mode == "edit" || mode == "new") {
         safety->SetAutosaveInterval(200);
         ctrl->AddText(1, -1, u"written before the crash");
         char16_t path[1024] = {};

@@ -516,6 +516,44 @@ TEST_F(Safety, WorkSurvivesAKilledEditor) {
     EXPECT_EQ(count, 0);
 }
 
+// Another editor never lists, recovers or discards what belongs to a live one: the automatic save
+// of a running editor's unsaved project (only its own lock protects it), and a dead editor's
+// automatic save of a project that a live editor holds now (only the project's lock protects it).
+TEST_F(Safety, AnotherEditorNeitherListsNorRecoversALiveEditorsAutosave) {
+    QProcess* unsaved = startChild(QString(), "new");
+    const QString line = waitForLine(unsaved, QStringLiteral("autosaved "));
+    ASSERT_FALSE(line.isEmpty());
+    const QString living = line.mid(QStringLiteral("autosaved ").size()).trimmed();
+    TavoAutosaveInfo list[4];
+    int32_t count = -1;
+    ASSERT_EQ(ListTavoUIAutosaves(list, 4, &count), S_OK);
+    EXPECT_EQ(count, 0) << "a live editor's automatic save is not listed";
+    EXPECT_EQ(safety->RecoverAutosave(u16(living).c_str()), TAVOUI_E_PROJECT_LOCKED);
+    EXPECT_EQ(DiscardTavoUIAutosave(u16(living).c_str()), E_ACCESSDENIED);
+    EXPECT_TRUE(QFileInfo::exists(living));
+    ::kill(static_cast<pid_t>(unsaved->processId()), SIGKILL);
+    ASSERT_TRUE(unsaved->waitForFinished(10'000));
+    ASSERT_EQ(ListTavoUIAutosaves(list, 4, &count), S_OK);
+    EXPECT_EQ(count, 1) << "once its editor is gone it is offered";
+    ASSERT_EQ(DiscardTavoUIAutosave(u16(living).c_str()), S_OK);
+
+    const QString file = folder + QStringLiteral("/held.ptprj");
+    ASSERT_EQ(ctrl->NewProject(), S_OK);
+    saveTo(file);
+    ASSERT_EQ(ctrl->CloseProject(), S_OK);
+    QProcess* crashed = startChild(file, "edit");
+    const QString left = waitForLine(crashed, QStringLiteral("autosaved ")).mid(QStringLiteral("autosaved ").size()).trimmed();
+    ASSERT_FALSE(left.isEmpty());
+    ::kill(static_cast<pid_t>(crashed->processId()), SIGKILL);
+    ASSERT_TRUE(crashed->waitForFinished(10'000));
+    QProcess* holder = startChild(file, "hold");
+    ASSERT_FALSE(waitForLine(holder, QStringLiteral("opened")).isEmpty());
+    ASSERT_EQ(ListTavoUIAutosaves(list, 4, &count), S_OK);
+    EXPECT_EQ(count, 0) << "the project is open in a running editor";
+    EXPECT_EQ(safety->RecoverAutosave(u16(left).c_str()), TAVOUI_E_PROJECT_LOCKED);
+    EXPECT_EQ(project(), nullptr);
+}
+
 // ---- one editor per project ----
 
 TEST_F(Safety, ASecondEditorIsRefusedUntilTheHolderIsGone) {

@@ -124,7 +124,12 @@ HRESULT Bitmap::loadAtLeast(std::u16string_view path, int32_t minWidth, int32_t 
     // Through a descriptor that was opened without blocking and names a regular file.
     const std::string name = pt::toUtf8(std::u16string(path));
     std::string refused;
-    const int fd = pt::openInputFile(name.c_str(), &refused);
+    int fd = pt::openInputFile(name.c_str(), &refused);
+    // A huge file or a JPEG header of garbage would keep the decoder busy for minutes.
+    if (fd >= 0 && !pt::checkPictureFile(fd, &refused)) {
+        ::close(fd);
+        fd = -1;
+    }
     QFile file;
     if (fd < 0 || !file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         if (fd >= 0)

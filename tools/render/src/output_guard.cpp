@@ -1,5 +1,7 @@
 #include "render/output_guard.h"
 
+#include "component/own_files.h"
+
 #include <cerrno>
 #include <csignal>
 #include <cstdio>
@@ -29,10 +31,6 @@ const char* kindOf(mode_t mode) {
     if (S_ISSOCK(mode))
         return "a socket";
     return "not a regular file";
-}
-
-bool processGone(pid_t pid) {
-    return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH;
 }
 
 // Removes the regular files of this user in folder whose names pick accepts.
@@ -130,36 +128,10 @@ std::string temporaryPattern(const fs::path& target, pid_t pid) {
         .string();
 }
 
-std::optional<pid_t> temporaryOwner(std::string_view name) {
-    if (name.size() < 2 || name.front() != '.')
-        return std::nullopt;
-    // The stem may itself hold the mark: the run's is the last one followed by digits and '-'.
-    for (size_t at = name.rfind(kTemporaryMark); at != std::string_view::npos && at > 0;
-         at = name.rfind(kTemporaryMark, at - 1)) {
-        size_t i = at + kTemporaryMark.size();
-        int64_t pid = 0;
-        size_t digits = 0;
-        while (i < name.size() && name[i] >= '0' && name[i] <= '9' && digits < 10) {
-            pid = pid * 10 + (name[i] - '0');
-            ++i;
-            ++digits;
-        }
-        // Six random characters follow the '-'.
-        if (digits > 0 && pid > 0 && pid <= INT32_MAX && i < name.size() && name[i] == '-' &&
-            name.size() - i - 1 >= 6)
-            return static_cast<pid_t>(pid);
-        if (at == 0)
-            break;
-    }
-    return std::nullopt;
-}
+std::optional<pid_t> temporaryOwner(std::string_view name) { return pt::files::temporaryOwner(name, kTemporaryMark); }
 
 int removeStaleTemporaries(const fs::path& folder) {
-    const pid_t self = ::getpid();
-    return removeWhere(folder, [self](const std::string& name) {
-        const auto owner = temporaryOwner(name);
-        return owner && *owner != self && processGone(*owner);
-    });
+    return pt::files::removeStaleTemporaries(folder.string(), kTemporaryMark);
 }
 
 int removeRunFiles(const fs::path& temporary) {

@@ -46,7 +46,9 @@ public:
     // 9. Opens an automatic save (listed by ListTavoUIAutosaves) in place of its project: the
     //    project shows the saved state, keeps its own file name and location, and counts as
     //    changed; the user's file is untouched until they save. OpenProject's results;
-    //    TAVOUI_E_PROJECT_LOCKED for the automatic save of a running editor.
+    //    TAVOUI_E_PROJECT_LOCKED for the automatic save of a running editor; E_ACCESSDENIED for
+    //    one ListTavoUIAutosaves would not list (another user's file, a shared folder, a location
+    //    that is no project file).
     virtual HRESULT RecoverAutosave(const char16_t* autosavePath) = 0;
 
     // 10. OpenProject without taking the project's lock: for a project another editor holds. The
@@ -68,12 +70,18 @@ public:
     //    without a project or when newPath is not a readable file; S_OK.
     virtual HRESULT RelinkMedia(const char16_t* oldPath, const char16_t* newPath, int32_t* relinked) = 0;
 
+    // 14. Why the last automatic save failed (a full disk, a folder that is not the user's own),
+    //    or null when it worked. The listener hears of it once when it appears; the automatic save
+    //    is tried again at the next interval. Valid until the next change.
+    virtual const char16_t* AutosaveProblem() = 0;
+
 protected:
     ~ITavoUISafety() = default;
 };
 
 // OpenProject and OpenProjectReadOnly: the project is held by another running editor (its lock
-// file names a live process or another computer). The project is not opened.
+// file names a live process or another computer). The project is not opened; the open project
+// stays as it was.
 inline constexpr HRESULT TAVOUI_E_PROJECT_LOCKED = static_cast<HRESULT>(0x80070020); // sharing violation
 // GetMissingMedia: the list does not fit into the buffer.
 inline constexpr HRESULT TAVOUI_E_BUFFER_TOO_SMALL = static_cast<HRESULT>(0x8007007A);
@@ -91,10 +99,23 @@ struct TavoAutosaveInfo {
     int64_t savedAt;             // seconds since 1970 of the automatic save
 };
 // The automatic saves worth offering: those newer than their project file, or of a project never
-// saved, whose project is not open in another running editor; newest first. At most capacity are
-// written to list; *count receives how many there are. E_POINTER, S_OK.
+// saved, whose project is not open in another running editor; newest first. Only this user's own
+// files in this user's own private folder, for a project location that is a ".ptprj" file, are
+// ever listed. At most capacity are written to list; *count receives how many there are.
+// E_POINTER, S_OK; E_ACCESSDENIED (count 0) when the folder is a link, another user's or cannot
+// be made private.
 PT_EXTERN_C HRESULT ListTavoUIAutosaves(TavoAutosaveInfo* list, int32_t capacity, int32_t* count);
 // Removes an automatic save the user discarded (only files inside the autosave folder). S_OK,
 // S_FALSE when there was none, E_INVALIDARG for any other path, E_ACCESSDENIED for the automatic
 // save of a running editor.
 PT_EXTERN_C HRESULT DiscardTavoUIAutosave(const char16_t* autosavePath);
+
+// The recent projects ($XDG_CONFIG_HOME/Pictavo/recent-projects, one absolute path a line, at most
+// ten are read). Read: the paths one after the other into paths, each ended by a NUL, the list by a
+// second NUL; *count receives their number; only the user's own file is read, never through a
+// link. E_POINTER; TAVOUI_E_BUFFER_TOO_SMALL (with *count set); S_OK (count 0 without a file).
+PT_EXTERN_C HRESULT ReadTavoUIRecentProjects(char16_t* paths, int32_t size, int32_t* count);
+// Write: replaces the list with paths (the same form) through pt::files: never through a link or
+// over another user's file at that name, atomically. E_POINTER; E_FAIL when it cannot be written
+// (the reason goes to standard error); S_OK.
+PT_EXTERN_C HRESULT WriteTavoUIRecentProjects(const char16_t* paths);

@@ -16,6 +16,10 @@ constexpr HRESULT E_UNEXPECTED = static_cast<HRESULT>(0x8000FFFF);
 constexpr HRESULT E_ACCESSDENIED = static_cast<HRESULT>(0x80070005);
 constexpr HRESULT E_OUTOFMEMORY = static_cast<HRESULT>(0x8007000E);
 constexpr HRESULT E_INVALIDARG = static_cast<HRESULT>(0x80070057);
+// A file could not be replaced: it is write-protected (or the folder does not allow it).
+constexpr HRESULT E_WRITE_PROTECT = static_cast<HRESULT>(0x80070013);
+// A file could not be written: the disk is full.
+constexpr HRESULT E_DISK_FULL = static_cast<HRESULT>(0x80070070);
 
 constexpr bool SUCCEEDED(HRESULT hr) { return hr >= 0; }
 constexpr bool FAILED(HRESULT hr) { return hr < 0; }
