@@ -293,7 +293,9 @@ private:
     QWidget* m_splitterVertical = nullptr;
     SkinPanel* m_panelStoryAndTime = nullptr;
     SkinPanel* m_storyMenu = nullptr;
-    SkinButton* m_stripButtons[5] = {};
+    // Add videos, audio, text; zoom in, out and to fit the project.
+    static constexpr int kStripButtons = 6;
+    SkinButton* m_stripButtons[kStripButtons] = {};
     SkinButton* m_btnStoryboard = nullptr;
     SkinButton* m_btnTimeline = nullptr;
     SkinPanel* m_panelStoryboard = nullptr;

@@ -408,7 +408,8 @@ TEST_F(MaterialWnd, DoubleClickAppendsToTheProjectThroughTheProjectControl) {
     EXPECT_EQ(m_wnd->OnItemDoubleClick(1), E_FAIL);
     ASSERT_EQ(g_boxes.size(), 2u);
     EXPECT_TRUE(g_boxes[1].contains(QStringLiteral("could not be added"))) << g_boxes[1].toStdString();
-    EXPECT_TRUE(g_boxes[1].contains(QStringLiteral("Fractal.jpg"))) << "the file is named";
+    EXPECT_TRUE(g_boxes[1].contains(QString::fromStdU16String(project.added.back().second)))
+        << "the file is named";
     m_ctrl->SetPictavoCtrl(nullptr);
 }
 

@@ -160,8 +160,9 @@ CPictavoCtrl* CPictavoCtrl::FromInterface(IPictavoCtrl* ctrl) {
 
 HRESULT CPictavoCtrl::Release() {
     if (inCommand()) {
-        // Files are being added below us on the stack: finish there.
+        // Files are being added below us on the stack: they stop, and the release finishes there.
         m_releasePending = true;
+        StopAddingFiles();
         return S_OK;
     }
     CloseProject();
@@ -172,6 +173,12 @@ HRESULT CPictavoCtrl::Release() {
         m_material->SetPictavoCtrl(nullptr); // it must not hand materials to a control that is gone
     delete this;                             // made by CreateTavoUIPictavoCtrl
     return S_OK;
+}
+
+void CPictavoCtrl::StopAddingFiles() {
+    const auto batches = m_stopBatches;
+    for (const auto& stop : batches)
+        stop();
 }
 
 HRESULT CPictavoCtrl::UpdateLanguage() {
@@ -700,10 +707,12 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
     progress->setAutoReset(false);
     progress->setAutoClose(false);
     progress->setValue(0);
-    QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, [&] {
+    const auto stop = [&] {
         shared->cancel = true;
         loop.quit();
-    });
+    };
+    QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, stop);
+    m_stopBatches.push_back(stop);
 
     int32_t place = index;
     for (qsizetype next = 0; next < paths.size();) {
@@ -746,6 +755,7 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
         ++next;
         progress->setValue(static_cast<int>(next));
     }
+    m_stopBatches.pop_back();
     report.cancelled = shared->cancel;
     if (report.cancelled && report.lastResult == S_OK && paths.size() == 1)
         report.lastResult = E_ABORT;

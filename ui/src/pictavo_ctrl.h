@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -96,6 +97,8 @@ public:
     ITavoProject* CurrentProject() const { return m_project; }
     // Files are being added (a local event loop runs below).
     bool Busy() const { return m_busy > 0; }
+    // Ends the running batches of AddFiles as soon as the file in hand is done.
+    void StopAddingFiles();
     // The project plays (between SyncPlayStarted and SyncPlayStopped): files are not added then.
     bool Playing() const { return m_playing; }
     CProjectSafety& Safety() { return *m_safety; }
@@ -171,6 +174,7 @@ private:
     int64_t m_playPosition = 0;
     int m_busy = 0;              // files being added (a local event loop runs)
     bool m_playing = false;      // the project plays
+    std::vector<std::function<void()>> m_stopBatches; // one per AddFiles on the stack
     int m_editBatch = 0;         // an edit request is writing its batch
     bool m_committing = false;   // CommitPendingEdits runs
     uint64_t m_projectEpoch = 0; // changes whenever the project is closed

@@ -30,6 +30,7 @@
 #include <QTest>
 #include <QTimer>
 #include <QUrl>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
