@@ -47,6 +47,7 @@ constexpr PathInfo kTable[] = {
     {Key::RotateDegree, u"/Rotate/Degree", U, VP, 0, nullptr},
     {Key::FlipHorizontal, u"/Rotate/Flip/Horizontal", U, VP, 0, nullptr},
     {Key::FlipVertical, u"/Rotate/Flip/Vertical", U, VP, 0, nullptr},
+    {Key::FitMode, u"/Fit/Mode", U, VP, 0, nullptr}, // absent: stretched, as projects made before it
     {Key::BlurEnable, u"/VisualEffect/Blur/Enable", U, VP, 0, nullptr},
     {Key::BlurRadius, u"/VisualEffect/Blur/radius", L, VP, 0, nullptr},
     {Key::SharpenEnable, u"/VisualEffect/Sharpen/Enable", U, VP, 0, nullptr},

@@ -209,11 +209,22 @@ void CPtPrvwVideoWnd::WritePendingCaption() {
     tavoui::edits::RequestCaption(static_cast<ITavoTextClip*>(m_cur.Current()), text);
 }
 
+QRect CPtPrvwVideoWnd::frameBase() const {
+    // A crop frame is measured on the picture, which a fitted clip shows in only part of the
+    // area (or, filling it, beyond it); a caption's layout on the whole area.
+    if (!currentIsVisualClip())
+        return m_area;
+    const QRectF r = m_composer.LastPictureRect();
+    return QRect(m_area.left() + qRound(r.x()), m_area.top() + qRound(r.y()), qRound(r.width()),
+                 qRound(r.height()));
+}
+
 QRect CPtPrvwVideoWnd::FrameRect() const {
-    const int left = m_area.left() + static_cast<int>(m_area.width() * m_frame.x());
-    const int top = m_area.top() + static_cast<int>(m_area.height() * m_frame.y());
-    const int right = left + static_cast<int>(m_area.width() * m_frame.width());
-    const int bottom = top + static_cast<int>(m_area.height() * m_frame.height());
+    const QRect area = frameBase();
+    const int left = area.left() + static_cast<int>(area.width() * m_frame.x());
+    const int top = area.top() + static_cast<int>(area.height() * m_frame.y());
+    const int right = left + static_cast<int>(area.width() * m_frame.width());
+    const int bottom = top + static_cast<int>(area.height() * m_frame.height());
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
@@ -272,10 +283,11 @@ void CPtPrvwVideoWnd::dragStep(const QPoint& point) {
     const bool crop = currentIsVisualClip();
     if (!crop && !currentIsText())
         return;
-    const int aw = m_area.width(), ah = m_area.height();
-    const int areaRight = m_area.left() + aw, areaBottom = m_area.top() + ah;
-    const auto fx = [&](int x) { return static_cast<int>((x - m_area.left()) / double(aw) * 1000); };
-    const auto fy = [&](int y) { return static_cast<int>((y - m_area.top()) / double(ah) * 1000); };
+    const QRect area = frameBase();
+    const int aw = area.width(), ah = area.height();
+    const int areaRight = area.left() + aw, areaBottom = area.top() + ah;
+    const auto fx = [&](int x) { return static_cast<int>((x - area.left()) / double(aw) * 1000); };
+    const auto fy = [&](int y) { return static_cast<int>((y - area.top()) / double(ah) * 1000); };
     const int L = static_cast<int>(m_frame.x() * 1000), T = static_cast<int>(m_frame.y() * 1000);
     const int W = static_cast<int>(m_frame.width() * 1000), H = static_cast<int>(m_frame.height() * 1000);
     const int R = L + W, Bt = T + H;
@@ -295,14 +307,14 @@ void CPtPrvwVideoWnd::dragStep(const QPoint& point) {
         m_last = point;
     } else {
         if (m_hit & kHitLeft) {
-            const int x = std::clamp(point.x(), m_area.left(), std::max(m_area.left(), fRight));
+            const int x = std::clamp(point.x(), area.left(), std::max(area.left(), fRight));
             if (x != fLeft) {
                 nl = std::min(std::max(0, fx(x)), R - minimum);
                 nw = R - nl;
             }
         }
         if (m_hit & kHitTop) {
-            const int y = std::clamp(point.y(), m_area.top(), std::max(m_area.top(), fBottom));
+            const int y = std::clamp(point.y(), area.top(), std::max(area.top(), fBottom));
             if (y != fTop) {
                 nt = std::min(std::max(0, fy(y)), Bt - minimum);
                 nh = Bt - nt;
@@ -398,6 +410,23 @@ void CPtPrvwVideoWnd::resizeEvent(QResizeEvent*) {
     }
 }
 
+QImage CPtPrvwVideoWnd::pictureUnder(int64_t time) {
+    ITavoProject* project = m_cur.Owner().Project();
+    ITavoVideoGroup* group = nullptr;
+    ITavoVideoTrack* track = nullptr;
+    ITavoVideoClip* clip = nullptr;
+    if (!project || FAILED(project->GetVideoGroup(&group)) || !group || FAILED(group->GetTrackByLevel(0, &track)) ||
+        !track || track->GetClipAtTime(time, &clip) != S_OK || !clip)
+        return {};
+    QString file;
+    tavoui::ClipThumbnailPath(clip, &file);
+    const pt::settings::SettingsPtr settings = pt::settings::readVideoClip(clip);
+    if (!settings)
+        return {};
+    const pt::settings::VisualEffects effects = settings->effects();
+    return m_composer.Picture(file, m_area.size(), &effects, settings->fit());
+}
+
 QImage CPtPrvwVideoWnd::StillPicture() {
     void* object = m_cur.Current();
     if (!object || m_area.isEmpty())
@@ -410,19 +439,24 @@ QImage CPtPrvwVideoWnd::StillPicture() {
         const pt::settings::SettingsPtr settings = pt::settings::readVideoClip(clip);
         const pt::settings::VisualEffects effects =
             settings ? settings->effects() : pt::settings::VisualEffects{};
-        return m_composer.Picture(file, m_area.size(), &effects);
+        return m_composer.Picture(file, m_area.size(), &effects,
+                                  settings ? settings->fit() : pt::settings::FitMode::Stretch);
     }
     case kTavoKindTransition: {
         ITavoVideoClip* before = nullptr;
         QString file;
         if (static_cast<ITavoVideoTrans*>(object)->GetPrevClip(&before) == S_OK && before)
             tavoui::ClipThumbnailPath(before, &file);
-        return m_composer.Picture(file, m_area.size(), nullptr);
+        const pt::settings::SettingsPtr settings = pt::settings::readVideoClip(before);
+        return m_composer.Picture(file, m_area.size(), nullptr,
+                                  settings ? settings->fit() : pt::settings::FitMode::Stretch);
     }
     case kTavoKindTextClip: {
         const pt::settings::SettingsPtr settings =
             pt::settings::readTextClip(static_cast<ITavoTextClip*>(object));
-        return settings ? tavoui::CPtStillComposer::Caption(settings->caption(), m_area.size()) : QImage();
+        return settings ? tavoui::CPtStillComposer::Caption(settings->caption(), m_area.size(),
+                                                            pictureUnder(settings->timing().renderStart))
+                        : QImage();
     }
     default:
         return {};

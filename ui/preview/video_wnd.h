@@ -83,6 +83,9 @@ public:
     QRectF EditFrame() const { return m_frame; }
     // The frame in window pixels (right and bottom exclusive as computed: left + width …).
     QRect FrameRect() const;
+    // What the edit frame's fractions are measured on, in window pixels: the picture as the still
+    // picture lays it (a crop frame) or the picture area (a caption's layout).
+    QRect frameBase() const;
     int HitTest(const QPoint& point) const;
     static Qt::CursorShape CursorOf(int hit);
     bool CaptionEditing() const { return m_editing; }
@@ -95,6 +98,9 @@ public:
     bool NoticePending() const { return m_notice; }
     // The still picture as painted now (composed at the area's size), for tests and snapshots.
     QImage StillPicture();
+    // The picture of the project at `time` as the still picture draws it (what lies under a
+    // caption there); null where no picture or video plays.
+    QImage pictureUnder(int64_t time);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
