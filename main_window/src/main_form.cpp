@@ -170,6 +170,7 @@ void TMainForm::createViews() {
         if (m_preview)
             m_preview->SetPictavoCtrl(m_ctrl);
     }
+    applyProfileShape(); // the preview shows the movie of the chosen profile
 }
 
 void TMainForm::createMaterialWindows() {

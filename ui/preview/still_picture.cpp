@@ -153,24 +153,32 @@ QImage CPtStillComposer::Picture(const QString& file, QSize size, const pt::sett
     return m_last;
 }
 
-QImage CPtStillComposer::Caption(const pt::settings::CaptionStyle& style, QSize size, const QImage& under) {
+QImage CPtStillComposer::Caption(const pt::settings::CaptionStyle& style, QSize size, const QImage& under,
+                                 QSize movie) {
     if (size.isEmpty())
         return {};
-    if (under.isNull()) {
+    const bool atMovieSize = !movie.isEmpty() && movie != size;
+    if (under.isNull() && !atMovieSize) {
         im::Bitmap frame = blackBitmap(size);
         pt::text::drawCaption(frame, style);
         return ToOpaqueImage(frame);
     }
-    // The caption alone, on a transparent frame, then keyed over the picture by its alpha.
-    im::Bitmap caption(size.width(), size.height());
+    // The caption alone, on a transparent frame (at the movie's size, then brought down), keyed
+    // over the picture by its alpha.
+    const QSize layout = atMovieSize ? movie : size;
+    im::Bitmap caption(layout.width(), layout.height());
     if (caption.isNull())
         return {};
     im::Graphics(caption).clear(im::Color::fromArgb(0, 0, 0, 0));
     pt::text::drawCaption(caption, style);
-    QImage out = under.convertToFormat(QImage::Format_RGB32).scaled(size);
+    QImage text(caption.bits(), caption.width(), caption.height(), caption.stride(), QImage::Format_ARGB32);
+    if (atMovieSize)
+        text = text.scaled(size, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    QImage out = under.isNull() ? QImage(size, QImage::Format_RGB32) : under.convertToFormat(QImage::Format_RGB32).scaled(size);
+    if (under.isNull())
+        out.fill(Qt::black);
     QPainter p(&out);
-    p.drawImage(0, 0,
-                QImage(caption.bits(), caption.width(), caption.height(), caption.stride(), QImage::Format_ARGB32));
+    p.drawImage(0, 0, text);
     return out;
 }
 

@@ -40,7 +40,10 @@ public:
     // The caption drawn as the text source draws a frame of that size, laid over `under` (the
     // picture beneath it, drawn at size) as the movie keys captions over the pictures, or over
     // opaque black when `under` is null. Opaque.
-    static QImage Caption(const pt::settings::CaptionStyle& style, QSize size, const QImage& under = {});
+    // With a movie frame size (`movie`, not empty), the caption is laid out and drawn at the
+    // movie's size and brought down to size, so its lines break at the very words of the movie.
+    static QImage Caption(const pt::settings::CaptionStyle& style, QSize size, const QImage& under = {},
+                          QSize movie = {});
     // Forgets the decoded picture.
     void Clear();
 

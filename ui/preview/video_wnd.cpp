@@ -72,22 +72,40 @@ void CPtPrvwVideoWnd::DetachEngine() {
 QRect CPtPrvwVideoWnd::AreaOf(QSize client, int32_t mode) {
     if (mode == 2)
         return QRect(QPoint(0, 0), client);
-    const double r = mode == 1 ? 16.0 / 9.0 : 4.0 / 3.0;
+    return AreaOfShape(client, mode == 1 ? 16.0 / 9.0 : 4.0 / 3.0);
+}
+
+QRect CPtPrvwVideoWnd::AreaOfShape(QSize client, double shape) {
+    if (!(shape > 0))
+        return QRect(QPoint(0, 0), client);
     int w = client.width();
-    int h = static_cast<int>(w / r);
+    int h = static_cast<int>(w / shape);
     if (client.height() < h) {
         h = client.height();
-        w = static_cast<int>(h * r);
+        w = static_cast<int>(h * shape);
     }
     return QRect((client.width() - w) / 2, (client.height() - h) / 2, w, h);
 }
 
 void CPtPrvwVideoWnd::recomputeArea() {
-    m_area = AreaOf(size(), m_aspect);
+    m_area = m_shape.isEmpty() ? AreaOf(size(), m_aspect)
+                               : AreaOfShape(size(), double(m_shape.width()) / m_shape.height());
+}
+
+void CPtPrvwVideoWnd::SetShape(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        return;
+    m_shape = QSize(width, height);
+    applyArea();
 }
 
 void CPtPrvwVideoWnd::SetAspectMode(int32_t mode) {
     m_aspect = mode;
+    m_shape = QSize();
+    applyArea();
+}
+
+void CPtPrvwVideoWnd::applyArea() {
     recomputeArea();
     if (m_engine) {
         const pt::Rect area = toRect(m_area);
@@ -214,7 +232,13 @@ QRect CPtPrvwVideoWnd::frameBase() const {
     // area (or, filling it, beyond it); a caption's layout on the whole area.
     if (!currentIsVisualClip())
         return m_area;
+    // A stretched picture covers the area; a fitted one lies where the still picture last put it
+    // (the area too until it has been drawn).
+    const pt::settings::SettingsPtr settings =
+        pt::settings::readVideoClip(static_cast<ITavoVideoClip*>(m_cur.Current()));
     const QRectF r = m_composer.LastPictureRect();
+    if (!settings || settings->fit() == pt::settings::FitMode::Stretch || r.isEmpty())
+        return m_area;
     return QRect(m_area.left() + qRound(r.x()), m_area.top() + qRound(r.y()), qRound(r.width()),
                  qRound(r.height()));
 }
@@ -455,7 +479,7 @@ QImage CPtPrvwVideoWnd::StillPicture() {
         const pt::settings::SettingsPtr settings =
             pt::settings::readTextClip(static_cast<ITavoTextClip*>(object));
         return settings ? tavoui::CPtStillComposer::Caption(settings->caption(), m_area.size(),
-                                                            pictureUnder(settings->timing().renderStart))
+                                                            pictureUnder(settings->timing().renderStart), m_shape)
                         : QImage();
     }
     default:
@@ -495,7 +519,7 @@ void CPtPrvwVideoWnd::paintEvent(QPaintEvent*) {
     const int right = left + w, bottom = top + h;
     p.save();
     p.setClipRect(m_area);
-    QRegion outside(m_area);
+    QRegion outside(frameBase().intersected(m_area)); // the picture around the frame, not the bars
     outside -= QRegion(QRect(left, top, w, h));
     for (const QRect& r : outside)
         p.fillRect(r, QColor(255, 255, 255, 127));

@@ -794,19 +794,19 @@ TEST_F(Preview, StillPictureMatchesTheVideoSourcesFrameUnderEveryFitMode) {
     ITavoVideoClip* clip = videoAt(0);
     IPtDataPropertyBag* bag = clip->GetPropertyBag();
     ASSERT_EQ(bag->SetULong(pt::settings::path(Key::MotionStyle), 0), S_OK);
-    host.resize(480, 270);
-    view->SetWindowPos(nullptr, 0, 0, 480, 270, 0);
+    host.resize(480, 360);
+    view->SetWindowPos(nullptr, 0, 0, 480, 360, 0);
     select(kTavoKindVideoClip, clip);
     CPtPrvwVideoWnd& v = videoWnd();
     v.SetAspectMode(2);
-    v.resize(480, 270);
+    v.resize(480, 360);
     QApplication::processEvents();
-    ASSERT_EQ(v.PictureArea().size(), QSize(480, 270));
+    ASSERT_EQ(v.PictureArea().size(), QSize(480, 360));
     for (uint32_t mode = 0; mode < pt::settings::kFitModeCount; ++mode) {
         const std::string what = pt::settings::fitModeName(pt::settings::FitMode(mode));
         ASSERT_EQ(bag->SetULong(pt::settings::path(Key::FitMode), mode), S_OK) << what;
         const QImage still = v.StillPicture().convertToFormat(QImage::Format_RGB32);
-        ASSERT_EQ(still.size(), QSize(480, 270)) << what;
+        ASSERT_EQ(still.size(), QSize(480, 360)) << what;
 
         CPtDESPlayer player;
         MediaFormat format = view->Format();
@@ -815,8 +815,8 @@ TEST_F(Preview, StillPictureMatchesTheVideoSourcesFrameUnderEveryFitMode) {
         source.kind = PtSourceKind::VideoClip;
         source.videoClip = clip;
         QWidget window;
-        window.resize(480, 270);
-        const pt::Rect rect{0, 0, 480, 270};
+        window.resize(480, 360);
+        const pt::Rect rect{0, 0, 480, 360};
         ASSERT_EQ(player.Build(source, &window, nullptr, &rect), S_OK) << what;
         auto* vmr = static_cast<pt::VideoRenderer*>(player.graph()->findFilterByName(u"VMR"));
         ASSERT_TRUE(vmr);
@@ -838,9 +838,9 @@ TEST_F(Preview, StillPictureMatchesTheVideoSourcesFrameUnderEveryFitMode) {
         // The crop frame is measured on the picture where the still shows it.
         const QRect base = v.frameBase();
         if (mode == 1 || mode == 3)
-            EXPECT_EQ(base, QRect(164, 0, 152, 270)) << what << ": the fitted picture, its own shape";
+            EXPECT_EQ(base, QRect(139, 0, 202, 360)) << what << ": the fitted picture, its own shape";
         else if (mode == 0)
-            EXPECT_EQ(base, QRect(0, 0, 480, 270)) << what;
+            EXPECT_EQ(base, QRect(0, 0, 480, 360)) << what;
         else
             EXPECT_EQ(base.width(), 480) << what;
     }
@@ -871,6 +871,79 @@ TEST_F(Preview, ACaptionIsShownOverThePictureBeneathIt) {
     const int samples = (still.width() / 3 + 1) * (still.height() / 3 + 1);
     EXPECT_GT(teal, samples / 2) << "the picture around the caption";
     EXPECT_GT(green, 20) << "the caption in its own colour";
+}
+
+// The picture area takes the movie's shape (16:9, square, portrait) and the preview's frames are
+// 360 rows of it; an aspect mode set afterwards takes over again.
+TEST_F(Preview, ThePictureAreaTakesTheMoviesShape) {
+    host.resize(640, 480);
+    view->SetWindowPos(nullptr, 0, 0, 640, 480, 0);
+    CPtPrvwVideoWnd& v = videoWnd();
+    v.resize(640, 480);
+    const struct {
+        int32_t w, h, formatWidth;
+    } shapes[] = {{1280, 720, 640}, {1080, 1080, 360}, {1080, 1920, 202}, {640, 480, 480}};
+    for (const auto& s : shapes) {
+        ASSERT_EQ(view->SetShape(s.w, s.h), S_OK);
+        const QRect area = v.PictureArea();
+        EXPECT_NEAR(double(area.width()) / area.height(), double(s.w) / s.h, 0.01) << s.w << "x" << s.h;
+        EXPECT_TRUE(area.width() == v.width() || area.height() == v.height()) << "as large as the window allows";
+        EXPECT_EQ(view->Format().width, s.formatWidth);
+        EXPECT_EQ(view->Format().height, 360);
+    }
+    EXPECT_EQ(view->SetShape(0, 720), E_INVALIDARG);
+    view->SetAspectRatio(1);
+    EXPECT_NEAR(double(v.PictureArea().width()) / v.PictureArea().height(), 16.0 / 9.0, 0.01);
+}
+
+namespace {
+// The rows of a picture that hold the caption's colour, as runs: one per line of text.
+std::vector<std::pair<int, int>> inkRuns(const QImage& image) {
+    std::vector<std::pair<int, int>> runs;
+    bool in = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x) {
+            const QRgb c = image.pixel(x, y);
+            ink = qGreen(c) > 120 && qRed(c) < 110;
+        }
+        if (ink && !in)
+            runs.push_back({y, y});
+        if (ink)
+            runs.back().second = y;
+        in = ink;
+    }
+    return runs;
+}
+} // namespace
+
+// A caption in a narrow box breaks at the same words in the preview as in the movie: the still
+// picture lays it out at the movie's size.
+TEST_F(Preview, ACaptionBreaksAtTheSameWordsAsInTheMovie) {
+    ASSERT_EQ(ctrl->AddText(0, -1, u"Our long summer holiday at the seaside, with friends"), S_OK);
+    ITavoTextClip* clip = textAt(0);
+    IPtDataPropertyBag* bag = clip->GetPropertyBag();
+    ASSERT_EQ(bag->SetDouble(pt::settings::path(Key::LayoutLeft), 0.1), S_OK);
+    ASSERT_EQ(bag->SetDouble(pt::settings::path(Key::LayoutWidth), 0.37), S_OK);
+    host.resize(480, 270);
+    view->SetWindowPos(nullptr, 0, 0, 480, 270, 0);
+    CPtPrvwVideoWnd& v = videoWnd();
+    v.resize(480, 270);
+    ASSERT_EQ(view->SetShape(1280, 720), S_OK);
+    select(kTavoKindTextClip, clip);
+    QApplication::processEvents();
+    const QImage still = v.StillPicture();
+    ASSERT_EQ(still.size(), v.PictureArea().size());
+    const pt::settings::SettingsPtr settings = pt::settings::readTextClip(clip);
+    const QImage movie = tavoui::CPtStillComposer::Caption(settings->caption(), QSize(1280, 720));
+    const auto atPreview = inkRuns(still);
+    const auto inMovie = inkRuns(movie.scaled(still.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    ASSERT_GE(inMovie.size(), 2u) << "the box is narrow enough to break the caption";
+    ASSERT_EQ(atPreview.size(), inMovie.size()) << "as many lines";
+    for (size_t i = 0; i < inMovie.size(); ++i) {
+        EXPECT_NEAR(atPreview[i].first, inMovie[i].first, 1) << "line " << i;
+        EXPECT_NEAR(atPreview[i].second, inMovie[i].second, 1) << "line " << i;
+    }
 }
 
 } // namespace
