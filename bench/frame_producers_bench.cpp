@@ -16,6 +16,7 @@
 #include <benchmark/benchmark.h>
 #include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 using pt::settings::Key;
@@ -154,19 +155,26 @@ double portraitClipSeconds(CFFEngineWrapper& engine, const std::string& file, pt
     clip.bag.set(pt::settings::path(Key::SourceFile), std::u16string(file.begin(), file.end()));
     clip.bag.set(pt::settings::path(Key::FitMode), uint32_t(mode));
     FrameBuffer frame;
-    const auto s0 = std::chrono::steady_clock::now();
+    // Processor time of the whole process (the decoder's threads included): the machine's other
+    // work does not count, so the two modes compare fairly.
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double s0 = cpu();
     CPtVideoDecoder producer(stream, engine);
     if (!producer.open(pt::settings::cellOf(&clip)) || producer.start() != S_OK)
         return -1;
     while (producer.fill(frame.sample.get()) == S_OK)
         ++*frames;
     producer.stop();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - s0).count();
+    return cpu() - s0;
 }
 
 // A portrait phone video in a landscape movie: what its blurred fill costs, made for every frame.
-// Budget: at most 15 % of the clip's time (counter "fill_share": the extra time of "blur" over
-// "fit", as a share of the "blur" time).
+// Budget: at most 15 % of the clip's time (counter "fill_share": the extra processor time of
+// "blur" over "fit", as a share of the "blur" time).
 void BM_VideoBlurredFill(benchmark::State& state) {
     const std::string file = portraitVideo();
     static CFFEngineWrapper engine;
@@ -177,16 +185,22 @@ void BM_VideoBlurredFill(benchmark::State& state) {
     }
     double fit = 0, blur = 0;
     int64_t frames = 0;
+    bool blurFirst = false;
     for (auto _ : state) {
+        // Either order in turn, so that warm caches favour neither.
+        if (blurFirst)
+            blur += portraitClipSeconds(engine, file, pt::settings::FitMode::BlurFill, &frames);
         fit += portraitClipSeconds(engine, file, pt::settings::FitMode::Fit, &frames);
-        blur += portraitClipSeconds(engine, file, pt::settings::FitMode::BlurFill, &frames);
+        if (!blurFirst)
+            blur += portraitClipSeconds(engine, file, pt::settings::FitMode::BlurFill, &frames);
+        blurFirst = !blurFirst;
     }
     state.counters["fit_fps"] = fit > 0 ? double(frames) / 2 / fit : 0;
     state.counters["blur_fps"] = blur > 0 ? double(frames) / 2 / blur : 0;
     state.counters["fill_share"] = blur > 0 ? std::max(0.0, blur - fit) / blur : 0;
     state.SetLabel("budget: fill_share 0.15 or less");
 }
-BENCHMARK(BM_VideoBlurredFill)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_VideoBlurredFill)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 } // namespace
 

@@ -63,7 +63,8 @@ FrameRect pictureRectInFrame(pt::settings::FitMode mode, int32_t pictureWidth, i
                      pictureHeight * ky};
 }
 
-im::Bitmap makeBlurredFill(const im::Bitmap& picture, const FrameRect& region, int32_t width, int32_t height) {
+im::Bitmap makeBlurredFill(const im::Bitmap& picture, const FrameRect& region, int32_t width, int32_t height,
+                           FillSize size) {
     if (picture.isNull() || width <= 0 || height <= 0)
         return {};
     FrameRect whole = region;
@@ -72,14 +73,17 @@ im::Bitmap makeBlurredFill(const im::Bitmap& picture, const FrameRect& region, i
     // The part of the region with the frame's shape, at its centre.
     const FrameRect cut = fitPlacement(pt::settings::FitMode::Fill, whole, width, height).source;
     const int32_t sw = std::max(1, width / kFillReduction), sh = std::max(1, height / kFillReduction);
-    // Brought down in two steps: averaged over every pixel to about twice the small size (no
-    // aliasing, so a video's fill does not flicker), then drawn into the small size.
-    const double scale = std::min(1.0, 2.0 * std::max(sw / cut.width, sh / cut.height));
+    // A picture's fill is brought down in two steps: averaged over every pixel to about twice the
+    // small size (no aliasing), then drawn into the small size. A video frame's is drawn straight
+    // into the small size: the blur hides what the cheaper draw misses, and it runs every frame.
+    const double scale =
+        size == FillSize::Frame ? std::min(1.0, 2.0 * std::max(sw / cut.width, sh / cut.height)) : 1.0;
     const int32_t mw = std::max(1, int32_t(std::ceil(picture.width() * scale)));
     const int32_t mh = std::max(1, int32_t(std::ceil(picture.height() * scale)));
-    im::Bitmap mid = scale < 1.0 ? picture.shrunk(mw, mh) : picture.clone();
-    if (mid.isNull())
+    im::Bitmap shrunk = scale < 1.0 ? picture.shrunk(mw, mh) : im::Bitmap();
+    if (scale < 1.0 && shrunk.isNull())
         return {};
+    const im::Bitmap& mid = scale < 1.0 ? shrunk : picture;
     const double kx = double(mid.width()) / picture.width(), ky = double(mid.height()) / picture.height();
     im::Bitmap small(sw, sh);
     if (small.isNull())
@@ -100,19 +104,34 @@ im::Bitmap makeBlurredFill(const im::Bitmap& picture, const FrameRect& region, i
             p[3] = 255;
         }
     }
-    return small.scaled(width, height);
+    return size == FillSize::Frame ? small.scaled(width, height) : std::move(small);
 }
 
 HRESULT composeFitted(const im::Bitmap& picture, const FrameRect& view, pt::settings::FitMode mode,
                       const im::Bitmap* fill, im::Bitmap& frame) {
     const FitPlacement place = fitPlacement(mode, view, frame.width(), frame.height());
     if (!place.coversFrame) {
-        if (fill && !fill->isNull() && fill->width() == frame.width() && fill->height() == frame.height() &&
-            fill->format() == frame.format()) {
+        const bool hasFill = fill && !fill->isNull() && fill->format() == frame.format();
+        if (hasFill && fill->width() == frame.width() && fill->height() == frame.height()) {
             const size_t row = size_t(frame.width()) * 4;
             for (int32_t y = 0; y < frame.height(); ++y)
                 std::memcpy(frame.bits() + size_t(y) * size_t(frame.stride()),
                             fill->bits() + size_t(y) * size_t(fill->stride()), row);
+        } else if (hasFill) {
+            // A small fill is brought up into the two bars only: the picture covers the rest.
+            const double fw = frame.width(), fh = frame.height();
+            const double kx = fill->width() / fw, ky = fill->height() / fh;
+            const FrameRect& d = place.dest;
+            const bool side = d.width < fw; // bars left and right, else above and below
+            const FrameRect bars[2] = {
+                side ? FrameRect{0, 0, d.x, fh} : FrameRect{0, 0, fw, d.y},
+                side ? FrameRect{d.x + d.width, 0, fw - d.x - d.width, fh}
+                     : FrameRect{0, d.y + d.height, fw, fh - d.y - d.height}};
+            im::Graphics g(frame);
+            for (const FrameRect& bar : bars)
+                if (bar.width > 0 && bar.height > 0)
+                    g.drawImage(*fill, toRectF(bar),
+                                im::RectF{bar.x * kx, bar.y * ky, bar.width * kx, bar.height * ky});
         } else {
             im::Graphics(frame).clear(kOpaqueBlack);
         }

@@ -29,16 +29,21 @@ void coverSize(int32_t width, int32_t height, int32_t needW, int32_t needH, int3
 FrameRect pictureRectInFrame(pt::settings::FitMode mode, int32_t pictureWidth, int32_t pictureHeight,
                              int32_t frameWidth, int32_t frameHeight);
 
+// Frame: the fill at the frame's size, made with care once (a picture clip's). Small: at a
+// sixteenth of it, made quickly for every frame of a video clip; composeFitted brings it up.
+enum class FillSize { Frame, Small };
+
 // The blurred, darkened copy of `region` of `picture` (picture pixels; the whole picture when
-// empty) cut at its centre to the frame's shape and brought to width × height: what lies behind
+// empty) cut at its centre to the frame's shape, for a frame of width × height: what lies behind
 // a picture that is fitted onto a blurred fill. Opaque. A null bitmap when the picture or the size
 // is empty.
 pt::imaging::Bitmap makeBlurredFill(const pt::imaging::Bitmap& picture, const FrameRect& region, int32_t width,
-                                    int32_t height);
+                                    int32_t height, FillSize size = FillSize::Frame);
 
 // Draws the part `view` of `picture` (picture pixels) into `frame` under `mode` (fitPlacement).
-// When the picture does not cover the frame, the frame is first covered by `fill` (a bitmap of the
-// frame's size, BlurFill) or else cleared to opaque black (Fit, or a fill that is missing).
+// When the picture does not cover the frame, the frame is first covered by `fill` (BlurFill: a
+// bitmap of the frame's size, copied, or a small one, brought up into the bars) or else cleared
+// to opaque black (Fit, or a fill that is missing).
 // Returns the result of the draw (S_OK; a failure leaves the frame as the caller must mend).
 HRESULT composeFitted(const pt::imaging::Bitmap& picture, const FrameRect& view, pt::settings::FitMode mode,
                       const pt::imaging::Bitmap* fill, pt::imaging::Bitmap& frame);

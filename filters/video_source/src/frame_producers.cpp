@@ -416,7 +416,7 @@ HRESULT CPtVideoDecoder::fill(Sample* sample) {
         // frame's size, a small part of the frame's cost).
         im::Bitmap fill;
         if (m_fit == pt::settings::FitMode::BlurFill && !sameShape(view.width, view.height, w, h))
-            fill = makeBlurredFill(source, view, w, h);
+            fill = makeBlurredFill(source, view, w, h, FillSize::Small);
         if (composeFitted(source, view, m_fit, &fill, frame) != S_OK)
             im::Graphics(frame).clear(kOpaqueBlack);
     }
