@@ -172,6 +172,7 @@ void TMainForm::createViews() {
         if (m_preview)
             m_preview->SetPictavoCtrl(m_ctrl);
     }
+    applyProfileShape(); // the preview shows the movie of the chosen profile
 }
 
 void TMainForm::createMaterialWindows() {

@@ -255,6 +255,22 @@ void TMainForm::buildMenus() {
         ratio->addAction(a);
     }
     m_ratio43->setChecked(true);
+    // How pictures and videos of another shape than the movie's are shown when they are added.
+    QMenu* fitMenu = m_menuEdit->addMenu(tr("New Pictures and Videos"));
+    fitMenu->setObjectName(QStringLiteral("MenuNewClipFit"));
+    auto* fitGroup = new QActionGroup(this);
+    const QString fitLabels[] = {tr("Stretch to the Frame"), tr("Fit inside the Frame"), tr("Fill the Frame"),
+                                 tr("Fit on a Blurred Fill")};
+    for (uint32_t mode = 0; mode < m_newClipFit.size(); ++mode) {
+        QAction* a = new QAction(fitLabels[mode], this);
+        a->setObjectName(QStringLiteral("NewClipFit%1").arg(mode));
+        a->setCheckable(true);
+        fitGroup->addAction(a);
+        fitMenu->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode] { setNewClipFit(mode, true); });
+        m_newClipFit[mode] = a;
+    }
+    loadNewClipFit();
     m_menuEdit->addSeparator();
     m_menuEdit->addAction(makeAction("AppExit", tr("Exit"), &TMainForm::AppExit));
     findChild<QAction*>(QStringLiteral("PrjNew"))->setShortcut(QKeySequence::New);

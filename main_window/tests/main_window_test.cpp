@@ -2,6 +2,7 @@
 // control, tabs, views, zoom, texts, the splitters, the play state, saving and opening with the
 // unsaved-changes question, and the messages of a failed open or save.
 #include "data/project.h"
+#include "data/tavo_data.h"
 #include "mui_harness.h"
 
 #include <QAbstractScrollArea>
@@ -431,6 +432,43 @@ TEST(MainWindow, PreviewRatioIsWrittenToThePreferences) {
                 QStringLiteral("/Pictavo/Profile/preferences.xml"));
     ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
     EXPECT_TRUE(prefs.readAll().contains("<previewRatio>16:9</previewRatio>"));
+}
+
+// New pictures and videos take the person's fit mode, fit on a blurred fill until they choose
+// another in the Edit menu; the choice is kept in the preferences; new projects end their music
+// with their pictures.
+TEST(MainWindow, NewPicturesAndVideosTakeThePersonsFitMode) {
+    const auto fitOf = [](int32_t index) {
+        ITavoVideoGroup* group = nullptr;
+        ITavoVideoClip* clip = nullptr;
+        if (!project() || project()->GetVideoGroup(&group) < 0 || group->GetClipAt(0, index, &clip) != S_OK)
+            return uint32_t(99);
+        return clip->GetPropertyBag()->GetULongValue(u"/Fit/Mode", nullptr);
+    };
+    const QString prefsPath = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) +
+                              QStringLiteral("/Pictavo/Profile/preferences.xml");
+    QFile::remove(prefsPath); // a person's first start: the shipped preferences
+    runWindow([&](QWidget*) {
+        EXPECT_TRUE(action("NewClipFit3")->isChecked()) << "fit on a blurred fill at first";
+        uint32_t musicEnds = 0;
+        ASSERT_EQ(project()->GetULong(kTavoMusicEndsWithPictures, &musicEnds), S_OK);
+        EXPECT_EQ(musicEnds, 1u) << "a new project ends its music with its pictures";
+        addMedia();
+        EXPECT_EQ(fitOf(0), 3u);
+        EXPECT_EQ(fitOf(2), 3u) << "videos too";
+        trigger("NewClipFit2");
+        EXPECT_TRUE(action("NewClipFit2")->isChecked());
+        ASSERT_EQ(ctrl()->AddVisualFile(0, -1, u16(picture(1)).c_str(), 0), S_OK);
+        EXPECT_EQ(fitOf(3), 2u);
+        EXPECT_EQ(fitOf(0), 3u) << "clips already added keep theirs";
+    });
+    QFile prefs(prefsPath);
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(prefs.readAll().contains("<newClipFit>fill</newClipFit>"));
+    runWindow([&](QWidget*) {
+        EXPECT_TRUE(action("NewClipFit2")->isChecked()) << "kept for the next start";
+        trigger("NewClipFit3"); // the first choice again, for the tests after this one
+    });
 }
 
 TEST(MainWindow, OpensTheProjectNamedOnTheCommandLine) {

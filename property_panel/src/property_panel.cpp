@@ -53,6 +53,8 @@ std::vector<Choice> choicesFor(Key key) {
         return {{"None", 0},           {"Pan and zoom 1", 1}, {"Pan and zoom 2", 2},  {"Pan and zoom 3", 3},
                 {"Pan and zoom 4", 4}, {"Pan and zoom 5", 5}, {"Pan and zoom 6", 6},  {"Pan and zoom 7", 7},
                 {"Pan and zoom 8", 8}, {"Pan and zoom 9", 9}, {"Pan and zoom 10", 10}};
+    case Key::FitMode:
+        return {{"Stretch", 0}, {"Fit", 1}, {"Fill", 2}, {"Fit on a blurred fill", 3}};
     default:
         return {};
     }

@@ -49,6 +49,8 @@ constexpr PathInfo kTable[] = {
     {Key::RotateDegree, u"/Rotate/Degree", U, VP, 0, nullptr, C::Look},
     {Key::FlipHorizontal, u"/Rotate/Flip/Horizontal", U, VP, 0, nullptr, C::Look},
     {Key::FlipVertical, u"/Rotate/Flip/Vertical", U, VP, 0, nullptr, C::Look},
+    // absent: stretched, as projects made before it
+    {Key::FitMode, u"/Fit/Mode", U, VP, 0, nullptr, C::Look},
     {Key::BlurEnable, u"/VisualEffect/Blur/Enable", U, VP, 0, nullptr, C::Look},
     {Key::BlurRadius, u"/VisualEffect/Blur/radius", L, VP, 0, nullptr, C::Look},
     {Key::SharpenEnable, u"/VisualEffect/Sharpen/Enable", U, VP, 0, nullptr, C::Look},

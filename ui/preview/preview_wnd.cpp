@@ -28,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -357,6 +358,18 @@ HRESULT CPtPreviewWnd::SetAspectRatio(int32_t mode) {
     if (m_video)
         m_video->SetAspectMode(mode);
     m_format.width = m_format.tail[2] = mode == 1 ? 640 : 480;
+    m_format.height = m_format.tail[3] = 360;
+    return S_OK;
+}
+
+HRESULT CPtPreviewWnd::SetShape(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        return E_INVALIDARG;
+    if (m_video)
+        m_video->SetShape(width, height);
+    // The preview's frames: 360 rows of the movie's shape (an even width).
+    const int32_t w = std::max<int32_t>(2, int32_t(std::lround(360.0 * width / height / 2.0)) * 2);
+    m_format.width = m_format.tail[2] = w;
     m_format.height = m_format.tail[3] = 360;
     return S_OK;
 }

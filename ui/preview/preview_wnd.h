@@ -188,6 +188,9 @@ public:
     HRESULT DetachPictavoCtrl() override;
     HRESULT PreviewTransition(const char16_t* transitionId, ITavoDataParams* params) override;
     HRESULT SetAspectRatio(int32_t mode) override;
+    // The movie's frame shape (SetTavoPreviewShape): the picture area takes it, and the preview's
+    // frames are 360 rows of it. E_INVALIDARG for sizes that are not positive.
+    HRESULT SetShape(int32_t width, int32_t height);
     int32_t GetAspectRatio() override;
     HRESULT StartPlayback() override;
     HRESULT StopPlayback() override;

@@ -171,6 +171,7 @@ QString nameOfEdit(uint32_t classCode, const std::u16string& path) {
     case Key::RotateDegree:
     case Key::FlipHorizontal:
     case Key::FlipVertical: return QStringLiteral("Rotate");
+    case Key::FitMode: return QStringLiteral("Change Fit");
     case Key::SourceFile: return QStringLiteral("Relink Media");
     case Key::Count: return QStringLiteral("Change Property");
     default: break;

@@ -61,6 +61,7 @@ enum class Key : uint16_t {
     RotateDegree,
     FlipHorizontal,
     FlipVertical,
+    FitMode,
     BlurEnable,
     BlurRadius,
     SharpenEnable,
