@@ -15,6 +15,7 @@ extern "C" {
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
+#include <string>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <vector>
@@ -284,6 +285,15 @@ bool CFFEncodeEngine::setupVideo() {
     std::string ignored;
     parseExtra(p.extra, extra, &ignored);
     av_dict_copy(&opts, extra.video, 0);
+    // x264's average-rate control lets a short show drift 10 % and more from the rate asked for
+    // (most on still pictures, which cost little after their first frame); a tight tolerance keeps
+    // the delivered rate within a few percent at no measurable cost. Options of the profile's own
+    // come after it and win.
+    if (p.videoBitRate > 0 && std::strcmp(codec->name, "libx264") == 0) {
+        const AVDictionaryEntry* own = av_dict_get(opts, "x264-params", nullptr, 0);
+        const std::string params = std::string("ratetol=0.1") + (own ? std::string(":") + own->value : "");
+        av_dict_set(&opts, "x264-params", params.c_str(), 0);
+    }
     int r = avcodec_open2(enc.get(), codec, &opts);
     av_dict_free(&opts);
     if (r < 0)

@@ -114,6 +114,14 @@ TEST_F(FaultsTest, AClipThatCannotBeShownFailsTheExportByName) {
              });
          },
          {"video clip 1 of track 1", "at most 24 hours"}},
+        {"a picture lasting a tick over a day",
+         [&](const fs::path& dir) {
+             editProject(dir, [](std::string& p) {
+                 replaceFirst(p, "<Duration>50000000</Duration>", "<Duration>864000000001</Duration>");
+             });
+         },
+         // The length is printed to the tick, never rounded to the limit it breaks.
+         {"video clip 1 of track 1", "lasts 24:00:00.0000001;", "at most 24 hours"}},
     };
     for (const FaultCase& c : cases) {
         SCOPED_TRACE(c.name);
