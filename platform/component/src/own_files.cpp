@@ -1,5 +1,7 @@
 #include "component/own_files.h"
 
+#include "component/input_file.h"
+
 #include <cerrno>
 #include <algorithm>
 #include <climits>
@@ -9,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -300,16 +303,7 @@ std::optional<std::string> readOwnFile(const std::string& path, size_t maxBytes)
     std::optional<std::string> text;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
         std::string data(std::min<size_t>(static_cast<size_t>(st.st_size), maxBytes), '\0');
-        size_t got = 0;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        data.resize(got);
+        data.resize(readFully(fd, data.data(), data.size()));
         text = std::move(data);
     }
     ::close(fd);
@@ -340,18 +334,36 @@ std::optional<pid_t> temporaryOwner(std::string_view name, std::string_view mark
 
 bool processGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+bool isEarlierSaveTemporary(std::string_view name) {
+    constexpr std::string_view kPrefix = ".tmp-";
+    if (name.size() != kPrefix.size() + 16 || name.substr(0, kPrefix.size()) != kPrefix)
+        return false;
+    return std::all_of(name.begin() + kPrefix.size(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 int removeStaleTemporaries(const std::string& folder, std::string_view mark) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return 0;
     const pid_t self = ::getpid();
+    const bool saves = mark == kSaveMark;
+    const time_t now = ::time(nullptr);
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
+        const std::string path = join(folder, name);
+        if (saves && isEarlierSaveTemporary(name)) {
+            // No process to ask: one untouched for long is no save in progress.
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                now - st.st_mtime >= kEarlierTemporaryAge && ::unlink(path.c_str()) == 0)
+                ++removed;
+            continue;
+        }
         const auto owner = temporaryOwner(name, mark);
         if (!owner || *owner == self || !processGone(*owner))
             continue;
-        const std::string path = join(folder, name);
         if (isOwnRegularFile(path) && ::unlink(path.c_str()) == 0)
             ++removed;
     }
