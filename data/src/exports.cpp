@@ -1,5 +1,6 @@
 // The ten exported entry points of TavoData.
 #include "data/tavo_data.h"
+#include "component/text.h"
 
 #include <memory>
 #include <new>
@@ -67,6 +68,15 @@ PT_EXTERN_C HRESULT LoadTavoProject(ITavoProject* project, const char16_t* path)
     if (!tavo::CPictavoProject::IsOurs(project))
         return E_FAIL;
     return tavo::guard([&] { return tavo::LoadProjectFile(*static_cast<tavo::CPictavoProject*>(project), path); });
+}
+
+PT_EXTERN_C const char16_t* GetTavoProjectLoadProblem() {
+    thread_local std::u16string text;
+    const std::string& problem = tavo::LastLoadProblem();
+    if (problem.empty())
+        return nullptr;
+    text = pt::toUtf16(problem);
+    return text.c_str();
 }
 
 PT_EXTERN_C HRESULT SaveTavoProject(ITavoProject* project, const char16_t* path) {

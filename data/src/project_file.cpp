@@ -107,6 +107,16 @@ void readParams(pugi::xml_node parent, CTavoParams& params) {
     }
 }
 
+// The first number of the document that could not be read whole, with the item that holds it.
+thread_local std::string g_loadProblem;
+
+void checkRead(const CPtDataPropertyBag& bag, const char* what, size_t index, uint32_t trackLevel) {
+    if (bag.readProblem().empty() || !g_loadProblem.empty())
+        return;
+    g_loadProblem = std::string(what) + " " + std::to_string(index + 1) + " of track " +
+                    std::to_string(trackLevel + 1) + ": " + bag.readProblem();
+}
+
 HRESULT readVideoGroup(pugi::xml_node node, CTavoVideoGroup& group) {
     if (pugi::xml_node bg = node.child("Background")) {
         CTavoVideoBackground& b = group.background();
@@ -119,14 +129,18 @@ HRESULT readVideoGroup(pugi::xml_node node, CTavoVideoGroup& group) {
     for (pugi::xml_node t = node.child("Track"); t; t = t.next_sibling("Track")) {
         CTavoVideoTrack* track = group.addTrack();
         track->setLevel(readUnsignedAttribute(t, "level", 0));
-        for (pugi::xml_node c = t.child("Clip"); c; c = c.next_sibling("Clip")) {
+        size_t index = 0;
+        for (pugi::xml_node c = t.child("Clip"); c; c = c.next_sibling("Clip"), ++index) {
             auto clip = std::make_unique<CTavoVideoClip>(track, readUnsignedAttribute(c, "media", 0));
             clip->ReadBag(c);
+            checkRead(*clip, "video clip", index, track->level());
             track->appendLoadedClip(std::move(clip));
         }
-        for (pugi::xml_node c = t.child("Trans"); c; c = c.next_sibling("Trans")) {
+        index = 0;
+        for (pugi::xml_node c = t.child("Trans"); c; c = c.next_sibling("Trans"), ++index) {
             auto trans = std::make_unique<CTavoVideoTrans>(track);
             trans->ReadBag(c);
+            checkRead(*trans, "transition", index, track->level());
             trans->params().Clear();
             readParams(c, trans->params());
             track->appendLoadedTrans(std::move(trans));
@@ -143,10 +157,12 @@ HRESULT readLinearGroup(pugi::xml_node node, Group& group, uint32_t ownMedia) {
     for (pugi::xml_node t = node.child("Track"); t; t = t.next_sibling("Track")) {
         auto* track = group.addTrack();
         track->setLevel(readUnsignedAttribute(t, "level", 0));
-        for (pugi::xml_node c = t.child("Clip"); c; c = c.next_sibling("Clip")) {
+        size_t index = 0;
+        for (pugi::xml_node c = t.child("Clip"); c; c = c.next_sibling("Clip"), ++index) {
             using Clip = typename std::remove_reference_t<decltype(*track->clips().front())>;
             auto clip = std::make_unique<Clip>(track, readUnsignedAttribute(c, "media", ownMedia));
             clip->ReadBag(c);
+            checkRead(*clip, ownMedia == kTavoMediaText ? "text clip" : "audio clip", index, track->level());
             track->appendLoadedClip(std::move(clip));
         }
         track->finishLoading();
@@ -300,7 +316,25 @@ HRESULT SaveProjectText(CPictavoProject& project, std::string& text) {
     }
 }
 
+// Reads the document into a scratch project first: a number that cannot be read whole refuses the
+// whole file (S_FALSE, the project left empty) and is named by LastLoadProblem().
+HRESULT readWhole(CPictavoProject& project, CXMLHelper& xml, const std::filesystem::path& mediaBase) {
+    g_loadProblem.clear();
+    {
+        CPictavoProject probe;
+        readDocument(probe, xml, mediaBase);
+    }
+    if (!g_loadProblem.empty())
+        return S_FALSE;
+    return readDocument(project, xml, mediaBase);
+}
+
+const std::string& LastLoadProblem() {
+    return g_loadProblem;
+}
+
 HRESULT LoadProjectText(CPictavoProject& project, std::string_view text) {
+    g_loadProblem.clear();
     try {
         CXMLHelper xml;
         HRESULT hr = xml.LoadText(text);
@@ -308,13 +342,14 @@ HRESULT LoadProjectText(CPictavoProject& project, std::string_view text) {
             return hr;
         if (hr != S_OK)
             return S_FALSE;
-        return readDocument(project, xml, {});
+        return readWhole(project, xml, {});
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }
 }
 
 HRESULT LoadProjectFile(CPictavoProject& project, const std::u16string& path) {
+    g_loadProblem.clear();
     try {
         CXMLHelper xml;
         const std::string file = pt::toUtf8(path);
@@ -323,7 +358,7 @@ HRESULT LoadProjectFile(CPictavoProject& project, const std::u16string& path) {
             return hr;
         if (hr != S_OK)
             return S_FALSE;
-        return readDocument(project, xml, std::filesystem::absolute(std::filesystem::path(file)).parent_path());
+        return readWhole(project, xml, std::filesystem::absolute(std::filesystem::path(file)).parent_path());
     } catch (const std::bad_alloc&) {
         return E_OUTOFMEMORY;
     }

@@ -19,5 +19,7 @@ HRESULT LoadProjectFile(CPictavoProject& project, const std::u16string& path);
 // such a text (media paths are taken as they stand). Results as above.
 HRESULT SaveProjectText(CPictavoProject& project, std::string& text);
 HRESULT LoadProjectText(CPictavoProject& project, std::string_view text);
+// Why the last load of this thread refused a document that parsed (empty when it did not).
+const std::string& LastLoadProblem();
 
 } // namespace tavo

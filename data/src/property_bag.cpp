@@ -394,7 +394,17 @@ void CPtDataPropertyBag::writeGroup(pugi::xml_node parent, CPtDPropertyInfoGroup
     }
 }
 
+void CPtDataPropertyBag::noteBadNumber(const std::string& element, std::string_view text) {
+    if (!m_readProblem.empty())
+        return;
+    std::string shown(text.substr(0, 40));
+    if (text.size() > 40)
+        shown += "…";
+    m_readProblem = "<" + element + "> '" + shown + "' is not a number it can hold";
+}
+
 void CPtDataPropertyBag::ReadBag(pugi::xml_node parent) {
+    m_readProblem.clear();
     if (!m_schema)
         return;
     const bool loading = m_loading;
@@ -426,16 +436,28 @@ void CPtDataPropertyBag::readGroup(pugi::xml_node parent, CPtDPropertyInfoGroup&
         switch (p.type()) {
         case kTavoTypeString: m_string[slot] = pt::toUtf16(text); break;
         case kTavoTypeLong:
-            if (auto v = parseLong(text)) m_long[slot] = *v;
+            if (auto v = parseWholeInteger(text, INT32_MIN, INT32_MAX))
+                m_long[slot] = static_cast<int32_t>(*v);
+            else
+                noteBadNumber(p.element(), text);
             break;
         case kTavoTypeULong:
-            if (auto v = parseULong(text)) m_ulong[slot] = *v;
+            if (auto v = parseWholeInteger(text, 0, UINT32_MAX))
+                m_ulong[slot] = static_cast<uint32_t>(*v);
+            else
+                noteBadNumber(p.element(), text);
             break;
         case kTavoTypeInt64:
-            if (auto v = parseInt64(text)) m_int64[slot] = *v;
+            if (auto v = parseWholeInteger(text, INT64_MIN, INT64_MAX))
+                m_int64[slot] = *v;
+            else
+                noteBadNumber(p.element(), text);
             break;
         case kTavoTypeDouble:
-            if (auto v = parseDouble(text)) m_double[slot] = *v;
+            if (auto v = parseWholeDouble(text))
+                m_double[slot] = *v;
+            else
+                noteBadNumber(p.element(), text);
             break;
         default: break;
         }

@@ -164,7 +164,10 @@ public:
 
     // XML form of the bag (CPtDPropertyBagAdapter).
     void WriteBag(pugi::xml_node parent);
+    // Reads the bag's elements; a number that cannot be read whole keeps the current value and is
+    // named in readProblem() (the first one: "<Duration> '5e400' is not a number it can hold").
     void ReadBag(pugi::xml_node parent);
+    const std::string& readProblem() const { return m_readProblem; }
 
 private:
     friend struct BagAccess;
@@ -193,11 +196,13 @@ private:
     HRESULT get(const std::vector<T>& values, int32_t type, const char16_t* path, U* out);
     void writeGroup(pugi::xml_node parent, CPtDPropertyInfoGroup& group);
     void readGroup(pugi::xml_node parent, CPtDPropertyInfoGroup& group);
+    void noteBadNumber(const std::string& element, std::string_view text);
 
     CPtDPropertyInfoGroup* m_schema = nullptr;
     const SchemaLayout* m_layout = nullptr;
     bool m_accessCheck = true;
     bool m_loading = false;
+    std::string m_readProblem;
     std::vector<std::u16string> m_string;
     std::vector<int32_t> m_long;
     std::vector<uint32_t> m_ulong;

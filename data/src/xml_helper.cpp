@@ -115,6 +115,52 @@ std::optional<double> parseDouble(std::string_view text) {
     return v;
 }
 
+namespace {
+
+std::string_view trimmed(std::string_view s) {
+    s = skipSpace(s);
+    while (!s.empty() && isSpace(s.back()))
+        s.remove_suffix(1);
+    return s;
+}
+
+} // namespace
+
+std::optional<double> parseWholeDouble(std::string_view text) {
+    const std::string s(trimmed(text).substr(0, 512));
+    if (s.empty())
+        return std::nullopt;
+    errno = 0;
+    char* end = nullptr;
+    const double v = strtod_l(s.c_str(), &end, cLocale());
+    if (end != s.c_str() + s.size() || !std::isfinite(v))
+        return std::nullopt;
+    return v;
+}
+
+std::optional<int64_t> parseWholeInteger(std::string_view text, int64_t lo, int64_t hi) {
+    const std::string_view s = trimmed(text);
+    std::string_view digits = s;
+    if (!digits.empty() && digits[0] == '+')
+        digits.remove_prefix(1); // from_chars takes a minus sign but no plus sign
+    if (digits.empty() || (s[0] == '+' && digits[0] == '-'))
+        return std::nullopt;
+    int64_t v = 0;
+    auto [end, ec] = std::from_chars(digits.data(), digits.data() + digits.size(), v);
+    if (ec == std::errc() && end == digits.data() + digits.size())
+        return v >= lo && v <= hi ? std::optional<int64_t>(v) : std::nullopt;
+    if (ec == std::errc::result_out_of_range)
+        return std::nullopt;
+    // A fraction or an exponent: the value must be whole and within range (2^63 is not).
+    const auto d = parseWholeDouble(s);
+    if (!d || std::trunc(*d) != *d || *d < static_cast<double>(lo) || *d >= 9223372036854775808.0)
+        return std::nullopt;
+    const int64_t whole = static_cast<int64_t>(*d);
+    if (whole < lo || whole > hi)
+        return std::nullopt;
+    return whole;
+}
+
 std::string elementName(std::u16string_view schemaName) {
     std::string name = pt::toUtf8(schemaName);
     if (name.empty())

@@ -29,6 +29,13 @@ std::optional<uint32_t> parseULong(std::string_view text);
 std::optional<int64_t> parseInt64(std::string_view text);
 std::optional<double> parseDouble(std::string_view text);
 
+// The numbers of a project file's elements, read whole: blanks around the number are allowed,
+// nothing else. An integer may be written with a fraction or an exponent ("5e7") when its value
+// is whole; a double must be finite. nullopt for anything else (an empty text, "abc", "NaN",
+// "5e7x", a value beyond the type's range such as "1e308" for a 64-bit integer).
+std::optional<int64_t> parseWholeInteger(std::string_view text, int64_t lo, int64_t hi);
+std::optional<double> parseWholeDouble(std::string_view text);
+
 // The element name under which a schema name is stored. XML does not allow every schema name as an
 // element name (a group called "3DGrid" begins with a digit): such a name is stored with a leading
 // underscore ("_3DGrid"). Returns an empty string when no element can carry the name at all.

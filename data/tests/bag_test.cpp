@@ -234,7 +234,8 @@ TEST_F(BagFixture, ANameThatBeginsWithADigitSurvivesSaveAndLoad) {
     EXPECT_EQ(c->GetPropertyBag()->GetLongValue(u"/VisualEffect/3DGrid/size", &hr), 33);
 }
 
-TEST_F(BagFixture, MissingOrMalformedElementsKeepTheValue) {
+// A malformed number refuses the whole file (see numbers_test.cpp); a missing element keeps the value.
+TEST_F(BagFixture, MissingElementsKeepTheValue) {
     bag->SetULong(u"/Count", 12);
     bag->SetInt64(u"/Time/Trim/End", 77);
     std::string saved = saveAndRead("keep");
@@ -244,9 +245,9 @@ TEST_F(BagFixture, MissingOrMalformedElementsKeepTheValue) {
         ASSERT_NE(at, std::string::npos) << from;
         saved.replace(at, from.size(), to);
     };
-    replace("<Count>12</Count>", "<Count>-3</Count>");
+    replace("<Count>12</Count>", "");
     replace("<End>77</End>", "");
-    replace("<Ratio>0</Ratio>", "<Ratio>  2.5e1xyz</Ratio>"); // scanf-style prefix parsing
+    replace("<Ratio>0</Ratio>", "<Ratio>  2.5e1 </Ratio>"); // read whole, blanks around allowed
     ProjectHolder q(saved);
     ITavoVideoClip* c = nullptr;
     ASSERT_EQ(q.video->GetClipAt(0, 0, &c), S_OK);

@@ -486,13 +486,15 @@ TEST(ProjectFile, DamagedFilesNeverCrashTheLoader) {
             m.erase(from, pick(std::min<size_t>(400, m.size() - from) + 1));
             break;
         }
-        case 3: { // numbers out of range, signs and junk in element texts: the file stays well-formed
+        case 3: { // other digits in element texts, and now and then signs and junk (which
+                  // refuse the file, as numbers are read whole): the file stays well-formed
+            const bool junk = round % 32 == 31;
             bool inTag = false;
             for (char& ch : m) {
                 if (ch == '<' || ch == '>')
                     inTag = ch == '<';
                 else if (!inTag && ch >= '0' && ch <= '9' && pick(4) == 0)
-                    ch = "0123456789-+.e "[pick(15)];
+                    ch = junk ? "0123456789-+.e "[pick(15)] : "0123456789"[pick(10)];
             }
             break;
         }

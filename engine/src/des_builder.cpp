@@ -1,6 +1,7 @@
 #include "des_builder.h"
 
 #include "component/guid.h"
+#include "component/text.h"
 #include "editing/timeline.h"
 #include "filters_common/filter_ids.h"
 
@@ -152,6 +153,7 @@ CPtDESBuilder::Frozen CPtDESBuilder::Keep(pt::settings::SettingsPtr settings,
     f.cell = std::make_shared<pt::settings::SettingsCell>(f.settings);
     std::shared_ptr<Clip> frozen = freeze(f.cell);
     f.clip = frozen.get(); // the clip interface's own pointer, as the filters read it
+    m_sourceFiles[f.clip] = pt::toUtf8(f.settings->text(pt::settings::Key::SourceFile));
     m_frozen.push_back(std::move(frozen));
     return f;
 }

@@ -26,6 +26,7 @@
 #include "settings/frozen_clip.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <vector>
 
@@ -60,6 +61,9 @@ public:
 
     // The frozen clips handed to the sources so far; the builder holds none afterwards.
     std::vector<std::shared_ptr<const void>> TakeFrozen() { return std::move(m_frozen); }
+    // The media file of each frozen clip handed to a source, by the clip's pointer ("SourceData"),
+    // so that a failing source can be named by its own file.
+    std::map<const void*, std::string> TakeSourceFiles() { return std::move(m_sourceFiles); }
     // The settings cell of the clip of the last single-clip build (video, text or audio clip), for
     // an edit preview that follows the clip; null otherwise.
     const pt::settings::CellPtr& SingleCell() const { return m_singleCell; }
@@ -110,6 +114,7 @@ private:
     int64_t m_windowStart;
     int64_t m_windowStop;
     std::vector<std::shared_ptr<const void>> m_frozen;
+    std::map<const void*, std::string> m_sourceFiles;
     pt::settings::CellPtr m_singleCell;
 };
 

@@ -226,6 +226,7 @@ HRESULT CPtDESPlayer::buildTimeline(const PtBuildSource& s, bool preview) {
         break;
     }
     m_frozen = builder.TakeFrozen();
+    m_sourceFiles = builder.TakeSourceFiles();
     return hr;
 }
 
@@ -282,8 +283,13 @@ HRESULT CPtDESPlayer::Export(ITavoProject* project, const char16_t* outputPath, 
     if (FAILED(hr))
         return fail(hr, "the project cannot be laid out for export");
     hr = connectFrontEnd();
-    if (FAILED(hr))
+    if (FAILED(hr)) {
+        const MediaFormat& f = m_resolved;
+        if (!f.audioOnly && (f.width <= 0 || f.height <= 0))
+            return fail(hr, "the project's timeline cannot be rendered at a size of " + std::to_string(f.width) +
+                                " x " + std::to_string(f.height) + " pixels");
         return fail(hr, "the project's timeline cannot be rendered");
+    }
     // An export runs faster than real time, so a second of timeline passes in well under a second:
     // too little for a large picture's source to decode before its first frame is due, and the
     // encoder would wait for it. Sources of an export start three seconds of timeline ahead.
@@ -412,6 +418,9 @@ void CPtDESPlayer::onGraphEvents() {
             stopGraph();
             break;
         }
+        case EC_EDIT_SOURCE_DATA:
+            m_failedSourceData = event.param1;
+            break;
         case EC_EDIT_SOURCE_ERROR: {
             // The render engine keeps its own log line (class ids, codes); the message says
             // which file failed and, when the source told why, what is wrong with it in words.
@@ -419,8 +428,14 @@ void CPtDESPlayer::onGraphEvents() {
             const char* words = mediaFailureText(code);
             const std::string reason = words ? words : "it could not be opened or decoded";
             const std::string at = secondsText(event.param2 + m_start);
-            const std::string file =
-                m_project ? fileStartingAt(m_project, m_start, event.param2) : m_clipFile;
+            // The source that failed names its clip; the start alone is ambiguous when another
+            // clip (music, a caption's picture) starts at the same time.
+            const auto own =
+                m_sourceFiles.find(reinterpret_cast<const void*>(static_cast<intptr_t>(m_failedSourceData)));
+            m_failedSourceData = 0;
+            const std::string file = own != m_sourceFiles.end() ? own->second
+                                     : m_project ? fileStartingAt(m_project, m_start, event.param2)
+                                                 : m_clipFile;
             const std::string why = file.empty()
                                         ? "the clip at " + at + " cannot be played: " + reason
                                         : "'" + file + "' (at " + at + ") cannot be played: " + reason;
@@ -460,6 +475,7 @@ HRESULT CPtDESPlayer::Teardown() {
     // The sources are gone with the graph: their clips can go now.
     m_follow.reset();
     m_frozen.clear();
+    m_sourceFiles.clear();
     m_project = nullptr;
     m_hasVideo = m_hasAudio = false;
     return S_OK;

@@ -25,6 +25,7 @@
 #include "settings/frozen_clip.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -127,6 +128,7 @@ private:
 
     MediaFormat m_format;
     MediaFormat m_resolved;
+    int64_t m_failedSourceData = 0; // "SourceData" of the source the next EC_EDIT_SOURCE_ERROR is about
     int32_t m_state = 0;
     int32_t m_stepsEnded = 0;
     pt::ComPtr<pt::FilterGraph> m_graph;
@@ -143,6 +145,7 @@ private:
     std::u16string m_outputPath;
     ITavoProject* m_project = nullptr;                 // what was built, to name the file of a failing source
     std::vector<std::shared_ptr<const void>> m_frozen; // the sources' clips
+    std::map<const void*, std::string> m_sourceFiles;  // their media files, by clip
     std::unique_ptr<pt::settings::ClipFollower> m_follow; // a clip preview's clip
     std::string m_clipFile;
 

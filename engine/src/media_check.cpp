@@ -4,6 +4,7 @@
 #include "data/project.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <filesystem>
@@ -77,8 +78,22 @@ bool forEachMediaClip(ITavoProject* project,
 
 namespace {
 
+// A length as hours, minutes and seconds to the 100-ns unit, so that one just over the limit does
+// not read as the limit itself ("24:00:00.0000001").
 std::string hours(int64_t time) {
-    return std::to_string(time / (3600LL * 10'000'000)) + " hours";
+    constexpr int64_t kUnits = 10'000'000;
+    const int64_t s = time / kUnits, fraction = time % kUnits;
+    char text[64];
+    std::snprintf(text, sizeof text, "%lld:%02lld:%02lld", static_cast<long long>(s / 3600),
+                  static_cast<long long>(s / 60 % 60), static_cast<long long>(s % 60));
+    std::string out = text;
+    if (fraction > 0) {
+        std::snprintf(text, sizeof text, ".%07lld", static_cast<long long>(fraction));
+        out += text;
+        while (out.back() == '0')
+            out.pop_back();
+    }
+    return out;
 }
 
 // Empty when the clip's times are sane, else what is wrong with them.

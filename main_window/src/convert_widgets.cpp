@@ -36,6 +36,11 @@ void ConvertProgress::Setprocess(double percent) {
     update();
 }
 
+void ConvertProgress::resizeEvent(QResizeEvent*) {
+    m_length = std::max(0, width() - m_start);
+    Setprocess(m_percent);
+}
+
 void ConvertProgress::paintEvent(QPaintEvent*) {
     QPainter p(this);
     p.setRenderHint(QPainter::Antialiasing);

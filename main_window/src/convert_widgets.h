@@ -29,6 +29,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent*) override;
+    // The range's length follows the width (the range ends at the right edge).
+    void resizeEvent(QResizeEvent*) override;
 
 private:
     QPixmap m_background, m_fillPicture;

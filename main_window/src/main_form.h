@@ -42,6 +42,10 @@ class QMenu;
 class SkinButton;
 class SkinPanel;
 class ConvertProgress;
+class ConversionRun;
+class RecentProjects;
+class SafetyUi;
+class QStackedWidget;
 class TavoMainUISync;
 class ITavoMaterialCtrl;
 
@@ -85,8 +89,8 @@ public:
     bool isModifiedProject() const { return m_modified; }
     const QString& projectPath() const { return m_projectPath; }
     bool isPlaying() const { return m_playing; }
-    bool isConverting() const { return m_converting; }
-    bool hasEngine() const { return m_engine != nullptr; }
+    bool isConverting() const;
+    bool hasEngine() const;
     int currentTab() const { return m_tab; }
     int currentView() const { return m_view; }
     bool isCreateMode() const { return m_createMode; }
@@ -107,7 +111,7 @@ public:
     Q_INVOKABLE bool OfferRecovery();
     // Offers to locate the open project's missing media files (after an open or a recovery).
     Q_INVOKABLE void OfferRelink();
-    const QStringList& recentProjects() const { return m_recent; }
+    QStringList recentProjects() const;
     bool isReadOnlyProject() const;
 
     // The power-off of the shut-down dialog: logind's, unless the application object's property
@@ -117,7 +121,6 @@ public:
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -129,25 +132,16 @@ private:
     void buildEditPanels();
     void buildCreatePanels();
     void buildMenus();
+    void buildModes();
     void layoutAll();
     void layoutEdit();
-    void layoutCreate();
 
     // The transition panel forgets the transition it shows (before that transition can go away).
     void forgetPanelTransition();
 
-    // Safety (main_form_safety.cpp).
+    // Safety (main_form_safety.cpp, on SafetyUi).
     void setupSafety();
     void onSafetyChanged();
-    void addRecent(const QString& path);
-    void loadRecent();
-    void saveRecent() const;
-    void rebuildRecentMenu();
-    struct SafetyListener final : ITavoUISafetyListener {
-        explicit SafetyListener(TMainForm& form) : form(form) {}
-        void OnSafetyChanged() override { form.onSafetyChanged(); }
-        TMainForm& form;
-    };
 
     // The create handler's steps.
     void registerFilters();
@@ -213,17 +207,29 @@ private:
     void sBtnSettings();
     void sBtnBrowse();
     void sBtnOpenFolder();
+    void buildSettingsRow();
+    void buildConvertRow();
     void StartConvert();
     void PauseConvert();
     void ContinueConvert();
     void StopConvert();
-    void ConvertTimer();
-    void finishConversion(bool failed, const QString& why);
-    void closeEngine();
-    bool exitConversion();
+    void showProgress(int percent, double elapsed, double remaining);
+    void finishConversion(bool ok, const QString& file, const QString& why);
+    void showConversionFailure(const QString& file, const QString& why);
+    // "The movie is ready" with Play, Open Folder and Close (not modal).
+    Q_INVOKABLE void showMovieReady(const QString& file);
+    // Exit during a conversion: pauses it and asks whether to stop it; true for yes (the run is
+    // left paused for the caller to stop), false with the run going again. pausedHere tells
+    // whether this call paused it.
+    bool askStopConversion(bool& pausedHere);
+    // True while a conversion runs: nothing may change the project then.
+    bool conversionBusy() const;
     void showConvertPanel(bool converting);
     void placePreviewImage();
     QRect previewImageRect() const;
+    // The default name of the movie: the project file's name without its extension.
+    QString movieName() const;
+    void followProjectName();
 
     MuiContext& m_context;
 
@@ -246,12 +252,8 @@ private:
     bool m_libsStarted = false;
 
     void* m_panelTransition = nullptr; // the transition the transition panel was last shown
-    ITavoUISafety* m_safety = nullptr;
-    std::unique_ptr<SafetyListener> m_safetyListener;
-    QAction* m_actUndo = nullptr;
-    QAction* m_actRedo = nullptr;
-    QMenu* m_recentMenu = nullptr;
-    QStringList m_recent;
+    SafetyUi* m_safetyUi = nullptr;
+    RecentProjects* m_recentProjects = nullptr;
 
     // Window state.
     QString m_projectPath;
@@ -273,8 +275,7 @@ private:
     SkinButton* m_btnEditMenu = nullptr;
     SkinButton* m_btnCreate = nullptr;
     SkinButton* m_btnHelp = nullptr;
-    QWidget* m_sep1 = nullptr;
-    QWidget* m_sep2 = nullptr;
+    QStackedWidget* m_modes = nullptr;
     SkinPanel* m_panelEdit = nullptr;
     SkinPanel* m_panelCreate = nullptr;
     SkinPanel* m_panelLeft = nullptr;
@@ -305,15 +306,15 @@ private:
     // Create mode.
     SkinPanel* m_panelConverting = nullptr;
     SkinPanel* m_imagePreview = nullptr;
+    QStackedWidget* m_rows = nullptr;
     SkinPanel* m_panelConverted = nullptr;
-    QWidget* m_settingsRow = nullptr;
     SkinPanel* m_panelConvert = nullptr;
-    QWidget* m_convertRow = nullptr;
     QComboBox* m_cmbProfileGrp = nullptr;
     QComboBox* m_cmbProfile = nullptr;
     QLineEdit* m_edtOutputPath = nullptr;
     ConvertProgress* m_progress = nullptr;
     QLabel* m_progressText = nullptr;
+    QLabel* m_progressTime = nullptr;
     QCheckBox* m_cbShutDown = nullptr;
     QCheckBox* m_cbOpenFolder = nullptr;
     SkinButton* m_btnPause = nullptr;
@@ -321,10 +322,7 @@ private:
     SkinButton* m_btnStop = nullptr;
     std::vector<int32_t> m_groupIds, m_profileIds;
     int32_t m_lastProfileId = -1;
-    IPictavoEngine* m_engine = nullptr;
-    bool m_converting = false;
-    QString m_outputFile;
-    QString m_tempFile; // the hidden file the engine writes, renamed to m_outputFile on success
-    QTimer m_convertTimer;
+    ConversionRun* m_run = nullptr;
+    QString m_autoName; // the movie name last chosen for the user (followed by the project's name)
     bool m_fillingProfiles = false;
 };

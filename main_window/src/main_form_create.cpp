@@ -1,15 +1,13 @@
 // Create mode of the main window: the profile choice, the destination, and the conversion run
-// with its progress, pause, continue, stop, finish and the optional shut-down.
-//
-// The movie is written to a hidden temporary file beside the destination and renamed over it only
-// when the engine reports no error, so a failed or stopped conversion leaves nothing at the
-// destination (and an existing file there stays as it was until the new one is complete).
+// (ConversionRun, on the export run the converter uses) with its progress, pause, continue, stop,
+// the message at the end and the optional shut-down.
 #include "component/text.h"
+#include "conversion_run.h"
 #include "convert_widgets.h"
 #include "main_form.h"
 #include "option_file.h"
 #include "option_file/profile_format.h"
-#include "render/output_guard.h"
+#include "render/progress.h"
 #include "skin_button.h"
 
 #include <QApplication>
@@ -19,15 +17,16 @@
 #include <QDir>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPushButton>
+#include <QStackedWidget>
 #include <QStandardPaths>
 #include <QUrl>
-#include <filesystem>
-#include <unistd.h>
-
-namespace fs = std::filesystem;
+#include <QVBoxLayout>
 
 namespace {
 
@@ -35,8 +34,8 @@ QString qs(const std::u16string& text) {
     return QString::fromStdU16String(text);
 }
 
-// The parts of a destination path: its folder (ending with '/') and its file name without and with
-// the extension. Only an absolute path has a "drive".
+// The parts of a destination path: its folder (ending with '/') and its file name without the
+// extension. Only an absolute path has a "drive".
 struct PathParts {
     bool absolute = false;
     QString folder; // "/a/b/" (empty when the path has no folder part)
@@ -54,54 +53,112 @@ PathParts splitPath(const QString& text) {
     return parts;
 }
 
-constexpr const char* kDefaultName = "PtProject";
+constexpr int kRowHeight = 120;  // the settings and conversion rows
+constexpr int kRowWidth = 966;   // their centred inner panels
+const QMargins kPreviewMargins(100, 30, 100, 30); // ImagePreview inside PanelConverting
+
+QLabel* rowLabel(const QString& text, QWidget* parent) {
+    auto* label = new QLabel(text, parent);
+    label->setStyleSheet(QStringLiteral("color: #E8ECF2; font-weight: bold;"));
+    return label;
+}
+
+// A centred inner panel of at most kRowWidth pixels in row.
+QWidget* centredRow(QWidget* row, const char* name) {
+    auto* inner = new QWidget(row);
+    inner->setObjectName(QLatin1String(name));
+    inner->setMaximumWidth(kRowWidth);
+    auto* around = new QHBoxLayout(row);
+    around->setContentsMargins(0, 0, 0, 0);
+    around->addStretch(1);
+    around->addWidget(inner, 100);
+    around->addStretch(1);
+    return inner;
+}
 
 } // namespace
 
+QString TMainForm::movieName() const {
+    return m_projectPath.isEmpty() ? QStringLiteral("PtProject") : QFileInfo(m_projectPath).completeBaseName();
+}
+
 void TMainForm::buildCreatePanels() {
     m_panelCreate = new SkinPanel(mainui::kFrame, this, QStringLiteral("PanelCreate"));
-    m_panelCreate->hide();
+    auto* createLayout = new QVBoxLayout(m_panelCreate);
+    createLayout->setContentsMargins(0, 0, 0, 0);
+    createLayout->setSpacing(5);
     m_panelConverting = new SkinPanel(mainui::kPreviewArea, m_panelCreate, QStringLiteral("PanelConverting"));
     m_panelConverting->installEventFilter(this);
+    auto* convertingMargins = new QHBoxLayout;
+    convertingMargins->setContentsMargins(5, 5, 5, 0);
+    convertingMargins->addWidget(m_panelConverting);
+    createLayout->addLayout(convertingMargins, 1);
     m_imagePreview = new SkinPanel(mainui::kPreviewArea, m_panelConverting, QStringLiteral("ImagePreview"));
     m_imagePreview->setPicture(QStringLiteral("imageview.png"), false);
+    auto* previewLayout = new QVBoxLayout(m_panelConverting);
+    previewLayout->setContentsMargins(kPreviewMargins);
+    previewLayout->addWidget(m_imagePreview);
 
-    // The settings row.
-    m_panelConverted = new SkinPanel(mainui::kToolbar, m_panelCreate, QStringLiteral("PanelConverted"));
-    m_settingsRow = new QWidget(m_panelConverted);
-    m_settingsRow->setObjectName(QStringLiteral("TntPanel2"));
-    const QString labelStyle = QStringLiteral("color: #E8ECF2; font-weight: bold;");
-    auto* profileLabel = new QLabel(tr("Profile"), m_settingsRow);
-    profileLabel->setStyleSheet(labelStyle);
-    profileLabel->setGeometry(20, 20, 80, 26);
-    m_cmbProfileGrp = new QComboBox(m_settingsRow);
+    // The settings row and the conversion row share one place at the bottom.
+    m_rows = new QStackedWidget(m_panelCreate);
+    m_rows->setFixedHeight(kRowHeight);
+    createLayout->addWidget(m_rows);
+    m_panelConverted = new SkinPanel(mainui::kToolbar, m_rows, QStringLiteral("PanelConverted"));
+    m_panelConvert = new SkinPanel(mainui::kToolbar, m_rows, QStringLiteral("PanelConvert"));
+    m_rows->addWidget(m_panelConverted);
+    m_rows->addWidget(m_panelConvert);
+    buildSettingsRow();
+    buildConvertRow();
+
+    m_run = new ConversionRun(this);
+    connect(m_run, &ConversionRun::progressed, this, &TMainForm::showProgress);
+    connect(m_run, &ConversionRun::pausedChanged, this, [this](bool paused) {
+        m_btnContinue->setVisible(paused);
+        m_btnPause->setVisible(!paused);
+    });
+    connect(m_run, &ConversionRun::finished, this, &TMainForm::finishConversion);
+}
+
+void TMainForm::buildSettingsRow() {
+    QWidget* row = centredRow(m_panelConverted, "TntPanel2");
+    auto* grid = new QGridLayout(row);
+    grid->setContentsMargins(20, 16, 16, 16);
+    grid->setHorizontalSpacing(10);
+    grid->setVerticalSpacing(14);
+    m_cmbProfileGrp = new QComboBox(row);
     m_cmbProfileGrp->setObjectName(QStringLiteral("CmbProfileGrp"));
-    m_cmbProfileGrp->setGeometry(110, 20, 170, 26);
     m_cmbProfileGrp->setMaxVisibleItems(35);
-    m_cmbProfile = new QComboBox(m_settingsRow);
+    m_cmbProfileGrp->setMinimumWidth(150);
+    m_cmbProfile = new QComboBox(row);
     m_cmbProfile->setObjectName(QStringLiteral("CmbProfile"));
-    m_cmbProfile->setGeometry(290, 20, 300, 26);
     m_cmbProfile->setMaxVisibleItems(35);
-    auto* settings = new SkinButton(QStringLiteral("settings.png"), {}, m_settingsRow, tr("Settings"));
+    m_cmbProfile->setMinimumWidth(220);
+    auto* settings = new SkinButton(QStringLiteral("settings.png"), {}, row, tr("Settings"));
     settings->setObjectName(QStringLiteral("sBtnSettings"));
-    settings->setGeometry(600, 20, 110, 26);
-    auto* destLabel = new QLabel(tr("Destination"), m_settingsRow);
-    destLabel->setStyleSheet(labelStyle);
-    destLabel->setGeometry(20, 66, 90, 26);
-    m_edtOutputPath = new QLineEdit(m_settingsRow);
+    m_edtOutputPath = new QLineEdit(row);
     m_edtOutputPath->setObjectName(QStringLiteral("edtOutputPath"));
-    m_edtOutputPath->setGeometry(110, 66, 480, 26);
-    auto* browse = new SkinButton(QStringLiteral("browse.png"), {}, m_settingsRow, tr("Browse"));
+    auto* browse = new SkinButton(QStringLiteral("browse.png"), {}, row, tr("Browse"));
     browse->setObjectName(QStringLiteral("sBtnBrowse"));
-    browse->setGeometry(600, 66, 110, 26);
-    auto* openFolder =
-        new SkinButton(QStringLiteral("open_folder.png"), {}, m_settingsRow, tr("Open Folder"));
+    auto* openFolder = new SkinButton(QStringLiteral("open_folder.png"), {}, row, tr("Open Folder"));
     openFolder->setObjectName(QStringLiteral("sBtnOpenFolder"));
-    openFolder->setGeometry(720, 66, 120, 26);
-    auto* start = new SkinButton(QStringLiteral("start.png"), {}, m_settingsRow);
+    auto* start = new SkinButton(QStringLiteral("start.png"), {}, row);
     start->setObjectName(QStringLiteral("SBtnStart"));
     start->setToolTip(tr("Start"));
-    start->setGeometry(860, 16, 90, 80);
+    start->setFixedSize(90, 80);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_cmbProfileGrp, m_cmbProfile, settings, m_edtOutputPath,
+                                                      browse, openFolder})
+        w->setFixedHeight(26);
+    grid->addWidget(rowLabel(tr("Profile"), row), 0, 0);
+    grid->addWidget(m_cmbProfileGrp, 0, 1);
+    grid->addWidget(m_cmbProfile, 0, 2);
+    grid->addWidget(settings, 0, 3);
+    grid->addWidget(rowLabel(tr("Destination"), row), 1, 0);
+    grid->addWidget(m_edtOutputPath, 1, 1, 1, 2);
+    grid->addWidget(browse, 1, 3);
+    grid->addWidget(openFolder, 1, 4);
+    grid->addWidget(start, 0, 5, 2, 1, Qt::AlignCenter);
+    grid->setColumnStretch(2, 1);
+
     connect(settings, &QAbstractButton::clicked, this, &TMainForm::sBtnSettings);
     connect(browse, &QAbstractButton::clicked, this, &TMainForm::sBtnBrowse);
     connect(openFolder, &QAbstractButton::clicked, this, &TMainForm::sBtnOpenFolder);
@@ -115,40 +172,56 @@ void TMainForm::buildCreatePanels() {
         if (!m_fillingProfiles)
             selectProfile();
     });
+}
 
-    // The conversion row.
-    m_panelConvert = new SkinPanel(mainui::kToolbar, m_panelCreate, QStringLiteral("PanelConvert"));
-    m_panelConvert->hide();
-    m_convertRow = new QWidget(m_panelConvert);
-    m_convertRow->setObjectName(QStringLiteral("TntPanel1"));
-    m_progress = new ConvertProgress(m_convertRow);
-    m_progress->setGeometry(30, 16, 831, 24);
+void TMainForm::buildConvertRow() {
+    QWidget* row = centredRow(m_panelConvert, "TntPanel1");
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(30, 16, 16, 12);
+    column->setSpacing(8);
+    auto* progressLine = new QHBoxLayout;
+    progressLine->setSpacing(12);
+    m_progress = new ConvertProgress(row);
+    m_progress->setFixedHeight(24);
     m_progress->SetImage2(QStringLiteral("progress.png"));
-    m_progress->SetExtRange(0, m_progress->width());
-    m_progressText = new QLabel(QStringLiteral("0 %"), m_convertRow);
+    m_progressText = rowLabel(QStringLiteral("0 %"), row);
     m_progressText->setObjectName(QStringLiteral("ProgressText"));
-    m_progressText->setStyleSheet(labelStyle);
-    m_progressText->setGeometry(870, 16, 80, 24);
+    m_progressText->setMinimumWidth(48);
+    m_progressTime = new QLabel(row);
+    m_progressTime->setObjectName(QStringLiteral("ProgressTime"));
+    m_progressTime->setStyleSheet(QStringLiteral("color: #E8ECF2;"));
+    progressLine->addWidget(m_progress, 1);
+    progressLine->addWidget(m_progressText);
+    progressLine->addWidget(m_progressTime);
+    column->addLayout(progressLine);
+
+    auto* lower = new QHBoxLayout;
+    auto* checks = new QVBoxLayout;
+    checks->setSpacing(2);
     const QString checkStyle = QStringLiteral("color: #E8ECF2;");
-    m_cbShutDown = new QCheckBox(tr("Shut down computer when conversion completed"), m_convertRow);
+    m_cbShutDown = new QCheckBox(tr("Shut down computer when conversion completed"), row);
     m_cbShutDown->setObjectName(QStringLiteral("cbShutDown"));
     m_cbShutDown->setStyleSheet(checkStyle);
-    m_cbShutDown->setGeometry(30, 54, 460, 24);
-    m_cbOpenFolder = new QCheckBox(tr("Open output folder when conversion completed"), m_convertRow);
+    m_cbOpenFolder = new QCheckBox(tr("Open output folder when conversion completed"), row);
     m_cbOpenFolder->setObjectName(QStringLiteral("cbOpenFolder"));
     m_cbOpenFolder->setStyleSheet(checkStyle);
     m_cbOpenFolder->setChecked(true);
-    m_cbOpenFolder->setGeometry(30, 80, 460, 24);
-    m_btnPause = new SkinButton(QStringLiteral("pause.png"), {}, m_convertRow, tr("Pause"));
+    checks->addWidget(m_cbShutDown);
+    checks->addWidget(m_cbOpenFolder);
+    lower->addLayout(checks);
+    lower->addStretch(1);
+    m_btnPause = new SkinButton(QStringLiteral("pause.png"), {}, row, tr("Pause"));
     m_btnPause->setObjectName(QStringLiteral("ptSBPause"));
-    m_btnPause->setGeometry(640, 60, 120, 36);
-    m_btnContinue = new SkinButton(QStringLiteral("continue.png"), {}, m_convertRow, tr("Continue"));
+    m_btnContinue = new SkinButton(QStringLiteral("continue.png"), {}, row, tr("Continue"));
     m_btnContinue->setObjectName(QStringLiteral("ptSBContinue"));
-    m_btnContinue->setGeometry(640, 60, 120, 36);
     m_btnContinue->hide();
-    m_btnStop = new SkinButton(QStringLiteral("stop.png"), {}, m_convertRow, tr("Stop"));
+    m_btnStop = new SkinButton(QStringLiteral("stop.png"), {}, row, tr("Stop"));
     m_btnStop->setObjectName(QStringLiteral("ptSBStop"));
-    m_btnStop->setGeometry(770, 60, 120, 36);
+    for (SkinButton* b : {m_btnPause, m_btnContinue, m_btnStop}) {
+        b->setFixedSize(120, 36);
+        lower->addWidget(b);
+    }
+    column->addLayout(lower);
     connect(m_btnPause, &QAbstractButton::clicked,
             makeAction("PauseConvert", tr("Pause"), &TMainForm::PauseConvert), &QAction::trigger);
     connect(m_btnContinue, &QAbstractButton::clicked,
@@ -157,29 +230,12 @@ void TMainForm::buildCreatePanels() {
             makeAction("StopConvert", tr("Stop"), &TMainForm::StopConvert), &QAction::trigger);
 }
 
-void TMainForm::layoutCreate() {
-    const int w = m_panelCreate->width(), h = m_panelCreate->height();
-    constexpr int kRowHeight = 120;
-    m_panelConverted->setGeometry(0, h - kRowHeight, w, kRowHeight);
-    m_panelConvert->setGeometry(0, h - kRowHeight, w, kRowHeight);
-    const int rowWidth = 966;
-    m_settingsRow->setGeometry((w - rowWidth) / 2, 0, rowWidth, kRowHeight);
-    m_convertRow->setGeometry((w - rowWidth) / 2, 0, rowWidth, kRowHeight);
-    m_panelConverting->setGeometry(5, 5, w - 10, h - kRowHeight - 5);
-    placePreviewImage();
-}
-
 QRect TMainForm::previewImageRect() const {
-    return QRect(100, 30, m_panelConverting->width() - 200, m_panelConverting->height() - 60);
+    return m_panelConverting->rect().marginsRemoved(kPreviewMargins);
 }
 
 void TMainForm::placePreviewImage() {
-    m_imagePreview->setGeometry(previewImageRect());
-    if (m_engine) {
-        const QRect r = previewImageRect();
-        const pt::Rect rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-        m_engine->SetVideoPosition(nullptr, &rect);
-    }
+    m_run->setVideoRect(previewImageRect());
 }
 
 // ---- profiles ----
@@ -266,7 +322,7 @@ void TMainForm::adaptOutputPath() {
     if (!parts.absolute)
         return;
     const QString ext = qs(profile->fileExtension);
-    const QString name = parts.name.isEmpty() ? QLatin1String(kDefaultName) : parts.name;
+    const QString name = parts.name.isEmpty() ? movieName() : parts.name;
     m_edtOutputPath->setText(parts.folder + name + ext);
 }
 
@@ -285,7 +341,8 @@ void TMainForm::prepareOutputPath() {
     if (folder.isEmpty())
         return;
     const ProfileSetting* profile = currentProfile();
-    m_edtOutputPath->setText(folder + QStringLiteral("/") + QLatin1String(kDefaultName) +
+    m_autoName = movieName();
+    m_edtOutputPath->setText(folder + QStringLiteral("/") + m_autoName +
                              (profile ? qs(profile->fileExtension) : QString()));
 }
 
@@ -320,7 +377,7 @@ void TMainForm::sBtnBrowse() {
     dialog.setAcceptMode(QFileDialog::AcceptSave);
     dialog.setNameFilter(
         tr("Video File (*%1)").arg(profile ? qs(profile->fileExtension) : QStringLiteral(".*")));
-    dialog.selectFile(QLatin1String(kDefaultName));
+    dialog.selectFile(movieName());
     dialog.setOption(QFileDialog::DontConfirmOverwrite);
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return;
@@ -328,7 +385,7 @@ void TMainForm::sBtnBrowse() {
     const QString chosen = dialog.selectedFiles().first();
     const PathParts parts = splitPath(chosen);
     m_edtOutputPath->setText(parts.folder +
-                             (parts.name.isEmpty() ? QLatin1String(kDefaultName) : parts.name) +
+                             (parts.name.isEmpty() ? movieName() : parts.name) +
                              (profile ? qs(profile->fileExtension) : QString()));
 }
 
@@ -343,19 +400,36 @@ void TMainForm::sBtnOpenFolder() {
         QUrl::fromLocalFile(parts.folder.isEmpty() ? QStringLiteral("/") : parts.folder));
 }
 
+// The destination's name follows the project's while the user has not typed another.
+void TMainForm::followProjectName() {
+    const QString text = m_edtOutputPath->text();
+    const PathParts parts = splitPath(text);
+    if (!parts.absolute || (parts.name != m_autoName && !parts.name.isEmpty()))
+        return;
+    const ProfileSetting* profile = currentProfile();
+    m_autoName = movieName();
+    m_edtOutputPath->setText(parts.folder + m_autoName + (profile ? qs(profile->fileExtension) : QString()));
+}
+
 // ---- the conversion run ----
 
 void TMainForm::showConvertPanel(bool converting) {
-    m_panelConvert->setVisible(converting);
-    m_panelConverted->setVisible(!converting);
+    m_rows->setCurrentWidget(converting ? m_panelConvert : m_panelConverted);
     m_imagePreview->setVisible(!converting);
     m_btnPause->show();
     m_btnContinue->hide();
-    if (!converting) {
-        m_progress->Setprocess(0);
-        m_progressText->setText(QStringLiteral("0 %"));
-    }
+    if (!converting)
+        showProgress(0, 0, -1);
     updateActions();
+}
+
+void TMainForm::showProgress(int percent, double elapsed, double remaining) {
+    m_progress->Setprocess(percent);
+    m_progressText->setText(QStringLiteral("%1 %").arg(percent));
+    m_progressTime->setText(m_run->isActive() ? tr("%1 elapsed, %2 left")
+                                                    .arg(QString::fromStdString(pictavo::render::formatClock(elapsed)),
+                                                         QString::fromStdString(pictavo::render::formatClock(remaining)))
+                                              : QString());
 }
 
 void TMainForm::StartConvert() {
@@ -379,109 +453,51 @@ void TMainForm::StartConvert() {
     ITavoProject* project = nullptr;
     if (!profile || !m_ctrl || m_ctrl->GetProject(&project) < 0 || !project)
         return;
-    MediaFormat format{};
-    fillMediaFormat(*profile, format);
     ITavoVideoGroup* video = nullptr;
     project->GetVideoGroup(&video);
     if (!video || video->GetRenderDuration() == 0) {
         QMessageBox::information(this, tr("Create"), tr("There is no video or picture to create"));
         return;
     }
-    const QString ext = qs(profile->fileExtension);
-    const QString output = folder + (parts.name.isEmpty() ? QLatin1String(kDefaultName) : parts.name) + ext;
+    MediaFormat format{};
+    fillMediaFormat(*profile, format);
+    const QString output = folder + (parts.name.isEmpty() ? movieName() : parts.name) + qs(profile->fileExtension);
     m_edtOutputPath->setText(output);
-    if (QFileInfo::exists(output) &&
+
+    // The same checks as the converter's: the destination is no input, no folder, FIFO or device,
+    // and every file of the project can be read.
+    if (const QString refused = m_run->prepare(project, format, output); !refused.isEmpty()) {
+        showConversionFailure(output, refused);
+        return;
+    }
+    if (m_run->replacesFile() &&
         QMessageBox::question(this, tr("Create"), tr("The file is already exists,replace it?"),
-                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes)
-        return;
-
-    closeEngine(); // a left-over engine of an attempt that stopped before the export
-    if (CreatePictavoEngine(&m_engine) < 0 || !m_engine)
-        return;
-    m_engine->SetSource(project);
-    m_engine->SetMediaFormat(&format);
-
-    // The engine writes a hidden file beside the destination; it becomes the movie on success.
-    const std::string pattern = pictavo::render::temporaryPattern(fs::path(output.toStdString()), getpid());
-    std::string temp = pattern;
-    const int fd =
-        mkstemps(temp.data(), static_cast<int>(fs::path(output.toStdString()).extension().string().size()));
-    if (fd < 0) {
-        QMessageBox::warning(
-            this, m_context.productTitle,
-            tr("The movie cannot be written to \"%1\": the folder cannot be written to.").arg(folder));
-        closeEngine();
+                              QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+        m_run->cancel();
         return;
     }
-    ::close(fd);
-    m_outputFile = output;
-    m_tempFile = QString::fromStdString(temp);
-    m_converting = false;
-    const QRect r = previewImageRect();
-    const pt::Rect rect{r.left(), r.top(), r.right() + 1, r.bottom() + 1};
-    const HRESULT hr = m_engine->Export(pt::toUtf16(temp).c_str(), 1, m_panelConverting, nullptr, &rect);
-    if (hr < 0) {
-        finishConversion(true, {});
+    if (const QString failed = m_run->start(m_panelConverting, previewImageRect()); !failed.isEmpty()) {
+        showConversionFailure(output, failed);
         return;
     }
+    // From here until the run has ended nothing may change the project.
     showConvertPanel(true);
-    m_convertTimer.start();
 }
 
-void TMainForm::ConvertTimer() {
-    if (!m_engine)
-        return;
-    int32_t state = kPlayStopped;
-    int64_t current = 0, length = 0;
-    m_engine->GetState(&state);
-    m_engine->GetPosition(&current, &length);
-    const double percent = length > 0 ? static_cast<double>(current * 100 / length) : 0.0;
-    m_progress->Setprocess(percent);
-    m_progressText->setText(QStringLiteral("%1 %").arg(static_cast<int>(percent)));
-    if (!m_converting && (current > 0 || state == kPlayRunning || state == kPlayPaused))
-        m_converting = true;
-    if (state != kPlayStopped)
-        return;
-    // Export leaves the engine running, so a stopped engine has ended by itself: the whole movie
-    // was written, or an error ended it (also one before any progress was seen, or a movie short
-    // enough to end between two ticks).
-    const char16_t* message = nullptr;
-    const bool failed = m_engine->GetLastError(&message) < 0;
-    finishConversion(failed, message ? QString::fromUtf16(message) : QString());
+void TMainForm::showConversionFailure(const QString& file, const QString& why) {
+    QMessageBox box(QMessageBox::Critical, m_context.productTitle,
+                    tr("The movie \"%1\" could not be made: %2.")
+                        .arg(file, why.isEmpty() ? tr("the conversion failed") : why),
+                    QMessageBox::Ok, this);
+    box.setObjectName(QStringLiteral("ConvertFailedBox"));
+    box.exec();
 }
 
-void TMainForm::finishConversion(bool failed, const QString& why) {
-    m_convertTimer.stop();
-    QString reason = why;
-    if (failed && reason.isEmpty() && m_engine) {
-        const char16_t* message = nullptr;
-        m_engine->GetLastError(&message);
-        reason = message ? QString::fromUtf16(message) : QString();
-    }
-    m_converting = false;
-    // The movie's file is ours to keep or remove here, not the engine's clean-up.
-    const fs::path temp = m_tempFile.toStdString();
-    m_tempFile.clear();
-    closeEngine();
+void TMainForm::finishConversion(bool ok, const QString& file, const QString& why) {
     showConvertPanel(false);
-    updateActions();
-    std::error_code ec;
-    if (!failed) {
-        fs::rename(temp, fs::path(m_outputFile.toStdString()), ec);
-        if (ec) {
-            failed = true;
-            reason = tr("the finished movie could not be moved to its name (%1)")
-                         .arg(QString::fromStdString(ec.message()));
-        }
-    }
-    if (failed) {
-        pictavo::render::removeRunFiles(temp);
-        QMessageBox box(QMessageBox::Critical, m_context.productTitle,
-                        tr("The movie \"%1\" could not be made: %2.")
-                            .arg(m_outputFile, reason.isEmpty() ? tr("the conversion failed") : reason),
-                        QMessageBox::Ok, this);
-        box.setObjectName(QStringLiteral("ConvertFailedBox"));
-        box.exec();
+    m_imagePreview->update();
+    if (!ok) {
+        showConversionFailure(file, why);
         return;
     }
     if (m_cbShutDown->isChecked()) {
@@ -490,6 +506,31 @@ void TMainForm::finishConversion(bool failed, const QString& why) {
     }
     if (m_cbOpenFolder->isChecked())
         sBtnOpenFolder();
+    showMovieReady(file);
+}
+
+void TMainForm::showMovieReady(const QString& file) {
+    auto* box = new QMessageBox(QMessageBox::Information, m_context.productTitle, tr("The movie is ready"),
+                                QMessageBox::NoButton, this);
+    box->setObjectName(QStringLiteral("MovieReadyBox"));
+    box->setAttribute(Qt::WA_DeleteOnClose);
+    box->setWindowModality(Qt::NonModal);
+    box->setInformativeText(QDir::toNativeSeparators(file));
+    QPushButton* play = box->addButton(tr("Play"), QMessageBox::ActionRole);
+    play->setObjectName(QStringLiteral("PlayMovie"));
+    QPushButton* folder = box->addButton(tr("Open Folder"), QMessageBox::ActionRole);
+    folder->setObjectName(QStringLiteral("OpenMovieFolder"));
+    QPushButton* close = box->addButton(tr("Close"), QMessageBox::RejectRole);
+    close->setObjectName(QStringLiteral("CloseMovieReady"));
+    box->setDefaultButton(play);
+    connect(box, &QMessageBox::buttonClicked, this, [play, folder, file](QAbstractButton* clicked) {
+        // The desktop's player and file manager; tests record these through a URL handler.
+        if (clicked == play)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(file));
+        else if (clicked == folder)
+            QDesktopServices::openUrl(QUrl::fromLocalFile(QFileInfo(file).absolutePath()));
+    });
+    box->show();
 }
 
 void TMainForm::PowerOff() {
@@ -500,87 +541,38 @@ void TMainForm::PowerOff() {
     requestSystemPowerOff();
 }
 
-void TMainForm::closeEngine() {
-    if (!m_engine)
-        return;
-    m_engine->Stop();
-    m_engine->ClearSource();
-    ClosePictavoEngine(&m_engine);
-    m_engine = nullptr;
-    if (!m_tempFile.isEmpty()) {
-        pictavo::render::removeRunFiles(fs::path(m_tempFile.toStdString()));
-        m_tempFile.clear();
-    }
-}
-
 void TMainForm::PauseConvert() {
-    int32_t state = kPlayStopped;
-    if (!m_engine || m_engine->GetState(&state) < 0 || state != kPlayRunning)
-        return;
-    m_engine->PlayPause();
-    m_btnContinue->show();
-    m_btnPause->hide();
-    m_convertTimer.stop();
+    m_run->pause();
 }
 
 void TMainForm::ContinueConvert() {
-    int32_t state = kPlayStopped;
-    if (!m_engine || m_engine->GetState(&state) < 0 || state != kPlayPaused)
-        return;
-    m_engine->PlayPause();
-    m_btnPause->show();
-    m_btnContinue->hide();
-    m_convertTimer.start();
+    m_run->resume();
 }
 
 void TMainForm::StopConvert() {
-    if (!m_engine)
+    if (!m_run->isActive())
         return;
-    int32_t state = kPlayStopped;
-    m_engine->GetState(&state);
-    const bool wasPaused = state == kPlayPaused;
-    if (state == kPlayRunning) {
-        m_engine->PlayPause();
-        m_converting = false;
-        m_convertTimer.stop();
-    }
+    const bool paused = m_run->pause();
     if (QMessageBox::question(this, m_context.productTitle, tr("Are you sure to stop converting"),
                               QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes) {
-        closeEngine(); // a stopped movie is incomplete: its file is removed with the engine
+        m_run->stop(); // a stopped movie is incomplete: its file is removed with the run
         showConvertPanel(false);
-        m_convertTimer.stop();
-        m_converting = false;
-        updateActions();
         return;
     }
-    m_engine->GetState(&state);
-    if (state == kPlayPaused && !wasPaused) {
-        m_engine->PlayPause();
-        m_convertTimer.start();
-        m_converting = true;
-    }
+    if (paused)
+        m_run->resume();
     m_panelConverting->update();
 }
 
-bool TMainForm::exitConversion() {
-    int32_t state = kPlayStopped;
-    m_engine->GetState(&state);
-    if (state == kPlayRunning)
-        m_engine->PlayPause();
-    m_convertTimer.stop();
-    if (m_converting) {
-        if (QMessageBox::question(this, m_context.productTitle, tr("Are you sure to stop converting"),
-                                  QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-            m_engine->GetState(&state);
-            if (state == kPlayPaused) {
-                m_engine->PlayPause();
-                m_convertTimer.start();
-                m_converting = true;
-            }
-            return false;
-        }
-    }
-    closeEngine();
-    m_converting = false;
-    return true;
+bool TMainForm::askStopConversion(bool& pausedHere) {
+    pausedHere = m_run->pause();
+    if (!m_run->isActive())
+        return true;
+    if (QMessageBox::question(this, m_context.productTitle, tr("Are you sure to stop converting"),
+                              QMessageBox::Yes | QMessageBox::No) == QMessageBox::Yes)
+        return true;
+    if (pausedHere)
+        m_run->resume();
+    pausedHere = false;
+    return false;
 }

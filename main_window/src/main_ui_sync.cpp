@@ -1,5 +1,6 @@
 #include "main_ui_sync.h"
 
+#include "data/project.h"
 #include "main_form.h"
 
 void TFullScreen::SetWindows(QWidget* mainWindow, QWidget* preview) {
@@ -38,21 +39,21 @@ void TFullScreen::LeaveFullScreen() {
 
 HRESULT TavoMainUISync::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uint32_t event, void* object) {
     switch (classCode) {
-    case 0x1:
+    case kTavoKindProject:
         m_form.OnProjectSync(event);
         break;
-    case 0x100:
-    case 0x200:
-    case 0x300:
-    case 0x10000:
-    case 0x20000:
-    case 0x30000:
-    case 0x1000000:
+    case kTavoKindVideoGroup:
+    case kTavoKindTextGroup:
+    case kTavoKindAudioGroup:
+    case kTavoKindVideoTrack:
+    case kTavoKindTextTrack:
+    case kTavoKindAudioTrack:
+    case kTavoKindVideoBackground:
         break;
-    case 0x2000000:
-    case 0x3000000:
-    case 0x4000000:
-    case 0x5000000:
+    case kTavoKindVideoClip:
+    case kTavoKindTransition:
+    case kTavoKindTextClip:
+    case kTavoKindAudioClip:
         m_form.OnClipSync(classCode, event, object);
         break;
     default:

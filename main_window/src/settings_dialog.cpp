@@ -297,12 +297,21 @@ bool TSettingsMuiForm1::ApplyTo(ProfileSetting& profile) {
             message(QString::fromUtf8(res.message.c_str()));
             return false;
         }
-        if (m_cmbVCode->currentIndex() < 0 || m_cmbVRate->currentIndex() < 0 || m_cmbVBit->currentIndex() < 0)
-            return false;
     }
-    if (m_cmbACode->currentIndex() < 0 || m_cmbAChan->currentIndex() < 0 || m_cmbARate->currentIndex() < 0 ||
-        m_cmbABit->currentIndex() < 0)
-        return false;
+    // A list without a choice is named, so that OK never does nothing without a word.
+    const struct {
+        QComboBox* list;
+        QString what;
+        bool needed;
+    } lists[] = {{m_cmbVCode, tr("video codec"), video},   {m_cmbVRate, tr("frame rate"), video},
+                 {m_cmbVBit, tr("video bit rate"), video}, {m_cmbACode, tr("audio codec"), true},
+                 {m_cmbAChan, tr("channels"), true},       {m_cmbARate, tr("sample rate"), true},
+                 {m_cmbABit, tr("audio bit rate"), true}};
+    for (const auto& l : lists)
+        if (l.needed && l.list->currentIndex() < 0) {
+            message(tr("Please choose the %1.").arg(l.what));
+            return false;
+        }
     const std::u16string audioCodec = m_cmbACode->currentData().toString().toStdU16String();
     const int32_t channels = m_cmbAChan->currentData().toInt();
     const int32_t sampleRate = m_cmbARate->currentData().toInt();

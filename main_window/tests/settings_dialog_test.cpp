@@ -204,3 +204,26 @@ TEST_F(SettingsDialogTest, DeletingTheOpenedProfileThenCancelStillClosesWithOk) 
         },
         &shippedGroup, &shipped);
 }
+
+// OK with a list that has no choice says which one, instead of doing nothing without a word.
+TEST_F(SettingsDialogTest, OkNamesAListWithoutAChoice) {
+    const struct {
+        const char* list;
+        QString message;
+    } cases[] = {{"CmbVBit", QStringLiteral("Please choose the video bit rate.")},
+                 {"CmbABit", QStringLiteral("Please choose the audio bit rate.")}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        QString message;
+        const bool ok = show([&](QDialog* d) {
+            in<QComboBox>(d, c.list)->setCurrentIndex(-1);
+            answer(QMessageBox::Ok, &message);
+            in<QPushButton>(d, "ptSBOk")->click();
+            waitFor([&] { return !message.isEmpty(); }, 3000);
+            EXPECT_TRUE(d->isVisible());
+            in<QPushButton>(d, "ptSBCancel")->click();
+        });
+        EXPECT_FALSE(ok);
+        EXPECT_EQ(message, c.message);
+    }
+}

@@ -6,6 +6,7 @@
 // it, the settings dialog and the about box.
 //
 //   QT_QPA_PLATFORM=offscreen build/tools/pictavo-mui-snapshot <outdir>
+#include "data/project.h"
 #include "main_window/app_modules.h"
 #include "main_window/i_pictavo_mui.h"
 #include "plug/plug_auto_ptr.h"
@@ -151,17 +152,17 @@ void script(QWidget* f) {
             group->GetTrackByLevel(0, &track) >= 0 && track) {
             track->ResetTransitionEnum();
             if (track->NextTransition(&transition) == S_OK)
-                ctrl->Notify(nullptr, 0x3000000, SyncSelected, transition);
+                ctrl->Notify(nullptr, kTavoKindTransition, SyncSelected, transition);
             save(f, QStringLiteral("tab-transition.png"));
             if (track->GetClipAt(1, &clip) >= 0 && clip)
-                ctrl->Notify(nullptr, 0x2000000, SyncSelected, clip);
+                ctrl->Notify(nullptr, kTavoKindVideoClip, SyncSelected, clip);
             save(f, QStringLiteral("tab-properties.png"));
         }
         trigger(f, "ActBtnVideo");
         save(f, QStringLiteral("tab-video.png"));
-        ctrl->Notify(nullptr, 0x1, SyncPlayStarted, project);
+        ctrl->Notify(nullptr, kTavoKindProject, SyncPlayStarted, project);
         save(f, QStringLiteral("edit-playing.png"));
-        ctrl->Notify(nullptr, 0x1, SyncPlayStopped, project);
+        ctrl->Notify(nullptr, kTavoKindProject, SyncPlayStopped, project);
     }
 
     trigger(f, "PrjConvert");
@@ -177,6 +178,14 @@ void script(QWidget* f) {
     waitFor([f] { return !f->property("hasEngine").toBool() || f->property("converting").toBool(); }, 20000);
     spin(2500);
     save(f, QStringLiteral("create-converting.png"));
+    // The message at the end of a conversion.
+    QMetaObject::invokeMethod(f, "showMovieReady",
+                              Q_ARG(QString, QDir::tempPath() + QStringLiteral("/pictavo-snapshot/Lisbon Holiday.mp4")));
+    if (auto* box = f->findChild<QMessageBox*>(QStringLiteral("MovieReadyBox"))) {
+        spin(150);
+        save(box, QStringLiteral("movie-ready.png"));
+        box->close();
+    }
     if (f->property("hasEngine").toBool()) {
         answerNextBox(QMessageBox::Yes);
         trigger(f, "StopConvert");

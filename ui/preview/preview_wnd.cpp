@@ -1,6 +1,7 @@
 #include "preview_wnd.h"
 
 #include "drag_payload.h"
+#include "engine/engine_poll.h"
 #include "pictavo_ctrl.h"
 
 #include "trim_edit.h"
@@ -601,19 +602,10 @@ void CPtPreviewWnd::StopClipPreview() {
     repaint();
 }
 
-void CPtPreviewWnd::updateStarted(int64_t current, int32_t state) {
-    if (!m_started && (current > 0 || state == kPlayRunning || state == kPlayPaused))
-        m_started = true;
-}
-
 int32_t CPtPreviewWnd::pollEngine(int64_t* current) {
-    int64_t length = 0;
-    int32_t state = 0;
-    *current = 0;
-    m_engine->GetPosition(current, &length);
-    m_engine->GetState(&state);
-    updateStarted(*current, state);
-    return state;
+    const PictavoEnginePoll p = PollPictavoEngine(m_engine, m_started);
+    *current = p.current;
+    return p.state;
 }
 
 void CPtPreviewWnd::onPlayTimer() {

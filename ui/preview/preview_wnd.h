@@ -264,8 +264,6 @@ private:
     void onClipTimer();
     // Position and state of the engine for both timers (the started rule applied); the state.
     int32_t pollEngine(int64_t* current);
-    // The started rule of both timers.
-    void updateStarted(int64_t current, int32_t state);
     // Tells the user once per engine what failed (the engine's message, else fallback).
     void reportFailure(const QString& fallback);
     void repaint();

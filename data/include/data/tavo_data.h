@@ -33,6 +33,11 @@ PT_EXTERN_C HRESULT CreateTavoProject(ITavoProject** project);
 // project stays empty); E_POINTER for null arguments; E_FAIL for a project not made by this
 // library. Relative media paths in the file are taken from the project file's folder.
 PT_EXTERN_C HRESULT LoadTavoProject(ITavoProject* project, const char16_t* path);
+// Why the last LoadTavoProject or LoadTavoProjectText of the calling thread answered S_FALSE for a
+// document that parsed: the item and the value that cannot be read whole as a number ("video clip
+// 1 of track 1: <Duration> 'abc' is not a number it can hold"). Null when there was no such
+// problem. The text stays valid until the thread's next load.
+PT_EXTERN_C const char16_t* GetTavoProjectLoadProblem();
 // The largest project file that is read (a project of thousands of clips is a few megabytes).
 inline constexpr int64_t kTavoMaxProjectFileBytes = 64ll << 20;
 // Writes the project to path. Sets the project's name (file name without folder and extension) and

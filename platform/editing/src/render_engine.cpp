@@ -224,6 +224,11 @@ void GroupStream::reportFailure(const SourceSpec& desc, HRESULT hr, const std::s
         std::lock_guard lock(g_logMutex);
         g_log.push_back(what + " at " + secondsText(desc.start) + " " + why);
     }
+    int64_t sourceData = 0;
+    for (const auto& [name, value] : desc.props)
+        if (name == u"SourceData")
+            sourceData = value.toI8(0);
+    m_front->notifyEvent(EC_EDIT_SOURCE_DATA, sourceData, desc.start);
     m_front->notifyEvent(EC_EDIT_SOURCE_ERROR, hr, desc.start);
 }
 

@@ -14,6 +14,7 @@
 #include "media/tavo_media.h"
 #include "option_file/profile_store.h"
 #include "plug/application_folder.h"
+#include "render/export_run.h"
 #include "render/output_guard.h"
 #include "render/progress.h"
 #include "render/project_media.h"
@@ -171,104 +172,17 @@ struct EngineCloser {
 };
 using EnginePtr = std::unique_ptr<IPictavoEngine, EngineCloser>;
 
-// ---- The movie's temporary file beside the destination.
-
-class PendingOutput {
-public:
-    explicit PendingOutput(OutputTarget target) : m_target(std::move(target)) {}
-    ~PendingOutput() { discard(); }
-    PendingOutput(const PendingOutput&) = delete;
-    PendingOutput& operator=(const PendingOutput&) = delete;
-
-    // Removes what killed runs left in the destination's folder and reserves a hidden name there,
-    // keeping the extension. False with errno.
-    bool reserve() {
-        removeStaleTemporaries(m_target.resolved.parent_path());
-        const std::string ext = m_target.resolved.extension().string();
-        std::string name = temporaryPattern(m_target.resolved, ::getpid());
-        const int fd = ::mkstemps(name.data(), static_cast<int>(ext.size()));
-        if (fd < 0)
-            return false;
-        ::close(fd);
-        m_temp = name;
-        return true;
-    }
-    const fs::path& temp() const { return m_temp; }
-
-    // Moves the finished movie onto the destination: flushed to disk first, with the permissions
-    // of the file it replaces. Empty on success, else why not.
-    std::string commit() {
-        const fs::path& target = m_target.resolved;
-        const int fd = ::open(m_temp.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
-        struct stat written {};
-        if (fd < 0 || ::fstat(fd, &written) != 0 || !S_ISREG(written.st_mode) || written.st_size == 0) {
-            if (fd >= 0)
-                ::close(fd);
-            return "the export ended without writing " + quoted(m_target.given);
-        }
-        // What is at the destination now must still be a regular file or nothing.
-        struct stat old {};
-        const bool replacing = ::lstat(target.c_str(), &old) == 0;
-        if (replacing && !S_ISREG(old.st_mode)) {
-            ::close(fd);
-            return "the destination " + quoted(m_target.given) +
-                   " is no longer a regular file; nothing was replaced";
-        }
-        if (replacing) {
-            [[maybe_unused]] const int owner = ::fchown(fd, static_cast<uid_t>(-1), old.st_gid);
-            ::fchmod(fd, old.st_mode & 07777);
-        }
-        const bool synced = ::fsync(fd) == 0;
-        ::close(fd);
-        if (!synced)
-            return "cannot write " + quoted(m_target.given) + " to disk: " + std::strerror(errno);
-        if (::rename(m_temp.c_str(), target.c_str()) != 0)
-            return "cannot move the movie onto " + quoted(m_target.given) + ": " + std::strerror(errno);
-        m_temp.clear();
-        // The rename itself reaches the disk with the folder.
-        if (const int dir = ::open(target.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-            dir >= 0) {
-            ::fsync(dir);
-            ::close(dir);
-        }
-        return {};
-    }
-
-    // Removes the temporary file and whatever the encoder left unfinished beside it.
-    void discard() {
-        if (m_temp.empty())
-            return;
-        removeRunFiles(m_temp);
-        ::unlink(m_temp.c_str());
-        m_temp.clear();
-    }
-
-    // The engine's messages name the temporary file; the user knows the destination.
-    std::string readable(std::string message) const {
-        const std::string temp = m_temp.string();
-        const std::string given = m_target.given.string();
-        for (size_t at; !temp.empty() && (at = message.find(temp)) != std::string::npos;)
-            message.replace(at, temp.size(), given);
-        return message;
-    }
-
-private:
-    OutputTarget m_target;
-    fs::path m_temp;
-};
-
-// ---- The export run, driven by the event loop.
+// ---- The export, driven by the event loop through the shared export run.
 
 struct RunResult {
     int exitCode = kExitOk;
     std::string error;
 };
 
-class ExportRun {
+class ConverterRun {
 public:
-    ExportRun(IPictavoEngine* engine, PendingOutput& output, const RenderOptions& options)
-        : m_engine(engine), m_output(output), m_options(options),
-          m_printer(stderr, ::isatty(STDERR_FILENO) == 1) {}
+    ConverterRun(ExportRun& run, const RenderOptions& options)
+        : m_run(run), m_options(options), m_printer(stderr, ::isatty(STDERR_FILENO) == 1) {}
 
     // Starts the export and runs the event loop until it has ended, failed or been stopped.
     RunResult run(QWidget* window) {
@@ -277,13 +191,8 @@ public:
         m_fps = f.frameRate1000 > 0 ? f.frameRate1000 / 1000.0 : 25.0;
         QSocketNotifier notifier(g_signalPipe[0], QSocketNotifier::Read);
         QObject::connect(&notifier, &QSocketNotifier::activated, [this] { onSignal(); });
-
-        m_clock.start();
-        const std::u16string path = pt::toUtf16(m_output.temp().string());
-        const HRESULT hr = m_engine->Export(path.c_str(), 0, window, nullptr, &rect);
-        if (FAILED(hr))
-            return {kExitFailed, engineError("the export could not start")};
-
+        if (const CheckResult started = m_run.start(0, window, &rect); !started)
+            return {started.exitCode, started.error};
         QTimer timer;
         timer.setInterval(100);
         QObject::connect(&timer, &QTimer::timeout, [this] { poll(); });
@@ -293,50 +202,32 @@ public:
     }
 
 private:
-    std::string engineError(const std::string& fallback) const {
-        const char16_t* message = nullptr;
-        m_engine->GetLastError(&message);
-        if (message && *message)
-            return m_output.readable(pt::toUtf8(message));
-        return fallback;
-    }
-
-    ProgressSample sample() {
+    ProgressSample sample() const {
+        const ExportProgress& p = m_run.progress();
         ProgressSample s;
-        int64_t current = 0, length = 0;
-        if (SUCCEEDED(m_engine->GetPosition(&current, &length))) {
-            m_done = static_cast<double>(current) / 1e7;
-            m_total = static_cast<double>(length) / 1e7;
-        }
-        s.done = m_done;
-        s.total = m_total;
-        s.elapsed = static_cast<double>(m_clock.elapsed()) / 1000.0;
-        s.frames = static_cast<int64_t>(m_done * m_fps);
+        s.done = p.done;
+        s.total = p.total;
+        s.elapsed = p.elapsed;
+        s.frames = static_cast<int64_t>(p.done * m_fps + 0.5);
         return s;
     }
 
     void poll() {
         if (m_ended)
             return;
-        int32_t state = kPlayStopped;
-        m_engine->GetState(&state);
-        if (state != kPlayStopped) {
-            const ProgressSample s = sample();
+        switch (m_run.poll()) {
+        case ExportRun::Outcome::Running:
             if (!m_options.quiet)
-                m_printer.update(s);
+                m_printer.update(sample());
+            return;
+        case ExportRun::Outcome::Finished: {
+            const ProgressSample s = sample();
+            end({}, &s);
             return;
         }
-        // The graph has ended: either the whole movie was written or something failed.
-        const char16_t* message = nullptr;
-        const HRESULT hr = m_engine->GetLastError(&message);
-        if (FAILED(hr)) {
-            end({kExitFailed, engineError("the export failed")}, false);
-            return;
+        default:
+            end({m_run.errorCode(), m_run.error()});
         }
-        ProgressSample s = sample();
-        s.done = s.total > 0 ? s.total : s.done;
-        s.frames = static_cast<int64_t>(s.done * m_fps + 0.5);
-        end({}, true, &s);
     }
 
     // The first signal stops the export; any later one finds it ended and changes nothing, so a
@@ -347,12 +238,11 @@ private:
         }
         if (m_ended)
             return;
-        // Stopping releases the graph; whatever the renderer finished on the way is removed below.
-        m_engine->Stop();
-        end({kExitInterrupted, stopMessage(g_stopSignal)}, false);
+        m_run.stop();
+        end({kExitInterrupted, stopMessage(g_stopSignal)});
     }
 
-    void end(RunResult result, bool finished, const ProgressSample* last = nullptr) {
+    void end(RunResult result, const ProgressSample* last = nullptr) {
         m_ended = true;
         if (!m_options.quiet) {
             if (last)
@@ -360,23 +250,14 @@ private:
             else if (::isatty(STDERR_FILENO) == 1)
                 std::fputc('\n', stderr); // leave the bar's line
         }
-        if (finished) {
-            const std::string why = m_output.commit();
-            if (!why.empty())
-                result = {kExitOutput, why};
-        }
         m_result = std::move(result);
         QCoreApplication::exit(m_result.exitCode);
     }
 
-    IPictavoEngine* m_engine;
-    PendingOutput& m_output;
+    ExportRun& m_run;
     const RenderOptions& m_options;
     ProgressPrinter m_printer;
-    QElapsedTimer m_clock;
     double m_fps = 25;
-    double m_done = 0;
-    double m_total = 0;
     bool m_ended = false;
     RunResult m_result;
 };
@@ -404,7 +285,9 @@ ProjectPtr openProject(const RenderOptions& o, RunResult& failure) {
         }
         ProjectPtr project(raw);
         if (LoadTavoProject(raw, pt::toUtf16(o.project.string()).c_str()) != S_OK) {
-            failure = {kExitInput, "cannot read the project " + quoted(o.project) + ": not a project file"};
+            const char16_t* problem = GetTavoProjectLoadProblem();
+            failure = {kExitInput, "cannot read the project " + quoted(o.project) + ": " +
+                                       (problem ? pt::toUtf8(problem) : std::string("not a project file"))};
             return nullptr;
         }
         if (project->GetRenderDuration() <= 0) {
@@ -436,21 +319,16 @@ ProjectPtr openProject(const RenderOptions& o, RunResult& failure) {
     return std::move(built.project);
 }
 
-// Neither destination may be a file the project reads (a picture, the music, a video of the show).
-bool destinationsAreNoInput(ITavoProject* project, const RunTargets& targets, const RenderOptions& o,
-                            RunResult& failure) {
-    const std::vector<fs::path> inputs = projectMediaFiles(project);
-    if (const auto input = inputAt(targets.movie, inputs)) {
-        failure = {kExitOutput, "the output file " + quoted(o.output) + " is " + quoted(*input) +
-                                    ", which the movie is made from; writing the movie would destroy it"};
+// The project to save may not be a file the project reads (a picture, the music, a video).
+bool savedProjectIsNoInput(ITavoProject* project, const RunTargets& targets, const RenderOptions& o,
+                           RunResult& failure) {
+    if (o.saveProject.empty())
+        return true;
+    if (const auto input = inputAt(targets.project, projectMediaFiles(project))) {
+        failure = {kExitOutput, "the project to save " + quoted(o.saveProject) + " is " + quoted(*input) +
+                                    ", which the movie is made from; saving would destroy it"};
         return false;
     }
-    if (!o.saveProject.empty())
-        if (const auto input = inputAt(targets.project, inputs)) {
-            failure = {kExitOutput, "the project to save " + quoted(o.saveProject) + " is " + quoted(*input) +
-                                        ", which the movie is made from; saving would destroy it"};
-            return false;
-        }
     return true;
 }
 
@@ -473,14 +351,6 @@ int convert(const RenderOptions& o, const RunTargets& targets, const fs::path& a
     ProjectPtr project = openProject(o, failure);
     if (!project)
         return report(failure.exitCode, failure.error);
-    if (const std::string missing = missingMediaProblem(project.get(), true); !missing.empty())
-        return report(kExitInput, missing);
-    if (!destinationsAreNoInput(project.get(), targets, o, failure) || stopRequested(failure))
-        return report(failure.exitCode, failure.error);
-    if (!o.saveProject.empty() &&
-        FAILED(SaveTavoProject(project.get(), pt::toUtf16(targets.project.resolved.string()).c_str())))
-        return report(kExitOutput, "cannot save the project to " + quoted(o.saveProject));
-
     EngineSession engineLib;
     if (!engineLib.started)
         return report(kExitFailed, "cannot start the engine library");
@@ -488,24 +358,23 @@ int convert(const RenderOptions& o, const RunTargets& targets, const fs::path& a
     if (FAILED(CreatePictavoEngine(&raw)) || !raw)
         return report(kExitFailed, "cannot create the engine");
     EnginePtr engine(raw);
+    ExportRun exportRun(engine.get());
+    if (const CheckResult checked = exportRun.check(o.output, project.get()); !checked)
+        return report(checked.exitCode, checked.error);
+    if (!savedProjectIsNoInput(project.get(), targets, o, failure) || stopRequested(failure))
+        return report(failure.exitCode, failure.error);
+    if (!o.saveProject.empty() &&
+        FAILED(SaveTavoProject(project.get(), pt::toUtf16(targets.project.resolved.string()).c_str())))
+        return report(kExitOutput, "cannot save the project to " + quoted(o.saveProject));
     if (FAILED(engine->SetSource(project.get())) || FAILED(engine->SetMediaFormat(&o.format)))
         return report(kExitFailed, "the engine refused the project or the output format");
-
-    PendingOutput output(targets.movie);
-    if (!output.reserve())
-        return report(kExitOutput, "cannot write into the folder " +
-                                       quoted(targets.movie.resolved.parent_path()) + ": " +
-                                       std::strerror(errno));
     if (stopRequested(failure))
         return report(failure.exitCode, failure.error);
     QWidget window; // never shown: the export only needs a parent for the engine
-    ExportRun run(engine.get(), output, o);
+    ConverterRun run(exportRun, o);
     const RunResult result = run.run(&window);
-    engine.reset(); // releases the graph before its unfinished files are removed
-    if (result.exitCode != kExitOk) {
-        output.discard();
+    if (result.exitCode != kExitOk)
         return report(result.exitCode, result.error);
-    }
     if (!o.quiet)
         report(0, "wrote " + o.output.string());
     return kExitOk;

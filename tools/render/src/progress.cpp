@@ -12,13 +12,6 @@ double percentOf(const ProgressSample& s) {
     return std::clamp(s.done / s.total * 100.0, 0.0, 100.0);
 }
 
-double secondsLeft(const ProgressSample& s) {
-    const double pct = percentOf(s);
-    if (pct < 1 || !(s.elapsed > 0))
-        return -1;
-    return s.elapsed * (100.0 - pct) / pct;
-}
-
 double framesPerSecond(const ProgressSample& s) { return s.elapsed > 0 ? double(s.frames) / s.elapsed : 0; }
 
 std::string fixed1(double v) {
@@ -28,6 +21,13 @@ std::string fixed1(double v) {
 }
 
 } // namespace
+
+double secondsLeft(const ProgressSample& s) {
+    const double pct = percentOf(s);
+    if (pct < 1 || !(s.elapsed > 0))
+        return -1;
+    return s.elapsed * (100.0 - pct) / pct;
+}
 
 std::string formatClock(double seconds) {
     if (!std::isfinite(seconds) || seconds < 0)

@@ -21,6 +21,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <tuple>
+#include <vector>
 #include <unistd.h>
 
 namespace fs = std::filesystem;
@@ -502,16 +503,40 @@ CheckResult checkRenderFiles(const RenderOptions& o, OutputTarget* outputOut, Ou
     return {};
 }
 
+namespace {
+
+// A new scratch folder: in $TMPDIR when that names an absolute folder, else in /tmp, else beside
+// the output (never relative to the working folder). Empty when none can be made.
+fs::path makeProbeFolder(const fs::path& output) {
+    std::vector<fs::path> candidates;
+    if (const char* tmp = std::getenv("TMPDIR"); tmp && *tmp == '/')
+        candidates.emplace_back(tmp);
+    candidates.emplace_back("/tmp");
+    std::error_code ec;
+    const fs::path beside = fs::absolute(output, ec).parent_path();
+    if (!ec && !beside.empty())
+        candidates.push_back(beside);
+    for (const fs::path& base : candidates) {
+        if (!fs::is_directory(base, ec))
+            continue;
+        std::string pattern = (base / "pictavo-probe-XXXXXX").string();
+        if (::mkdtemp(pattern.data()))
+            return pattern;
+    }
+    return {};
+}
+
+} // namespace
+
 CheckResult checkEncoderNames(const MediaFormat& format, const fs::path& output, const std::u16string& enginePath) {
     CFFEngineWrapper engine;
     if (!engine.Load(enginePath.c_str(), nullptr))
         return {kExitFailed, "cannot load the codec engine " + pt::toUtf8(enginePath)};
     // Probe in a scratch folder so that nothing appears beside the real output.
     std::error_code ec;
-    std::string pattern = (fs::temp_directory_path(ec) / "pictavo-probe-XXXXXX").string();
-    if (!mkdtemp(pattern.data()))
-        return {kExitFailed, "cannot make a temporary folder"};
-    const fs::path folder = pattern;
+    const fs::path folder = makeProbeFolder(output);
+    if (folder.empty())
+        return {kExitFailed, "cannot make a temporary folder in $TMPDIR, /tmp or beside " + quoted(output)};
     const std::string probe = (folder / ("probe" + output.extension().string())).string();
     auto opens = [&](int32_t mask) {
         FFEncodeParams p{};

@@ -371,4 +371,32 @@ TEST(EncoderNamesTest, TheCodecEngineNamesWhatItCannotWrite) {
     EXPECT_EQ(checkEncoderNames(defaultRenderFormat(), out, u"/nonexistent/libFFEngine.so").exitCode, kExitFailed);
 }
 
+// The probe's scratch folder never follows an unusable $TMPDIR into the working folder: a relative
+// or missing $TMPDIR falls back to /tmp, even when the working folder cannot be written (here it
+// has been removed, which stops even root from writing into it).
+TEST(EncoderNamesTest, AnUnusableTmpdirFallsBackToTmp) {
+    const std::u16string engine = pt::toUtf16(PICTAVO_APP_DIR "/libFFEngine.so");
+    const fs::path out = scratch("tmpdir") / "o.mp4";
+    const fs::path gone = scratch("tmpdir-gone-cwd");
+    const fs::path here = fs::current_path();
+    const char* saved = std::getenv("TMPDIR");
+    const std::string savedTmp = saved ? saved : "";
+    fs::current_path(gone);
+    fs::remove(gone);
+    for (const char* tmpdir : {"relative-tmp", "/nonexistent/tmp", ""}) {
+        SCOPED_TRACE(tmpdir);
+        ::setenv("TMPDIR", tmpdir, 1);
+        const CheckResult r = checkEncoderNames(defaultRenderFormat(), out, engine);
+        EXPECT_EQ(r.exitCode, kExitOk) << r.error;
+    }
+    fs::current_path(here);
+    if (saved)
+        ::setenv("TMPDIR", savedTmp.c_str(), 1);
+    else
+        ::unsetenv("TMPDIR");
+    EXPECT_FALSE(fs::exists(here / "relative-tmp"));
+    EXPECT_EQ(std::distance(fs::directory_iterator(out.parent_path()), fs::directory_iterator()), 0)
+        << "nothing is left beside the destination";
+}
+
 } // namespace

@@ -26,6 +26,10 @@
 // A source of the timeline could not be created, opened or connected, or failed while streaming.
 // param1: the failure's HRESULT; param2: the source's start on the timeline (100-ns units).
 constexpr int32_t EC_EDIT_SOURCE_ERROR = 0x0A01;
+// Queued just before each EC_EDIT_SOURCE_ERROR, for the same source: param1 the value of its
+// "SourceData" property (what the timeline's owner handed the source; 0 without one), param2 its
+// start. Tells sources apart that start at the same time.
+constexpr int32_t EC_EDIT_SOURCE_DATA = 0x0A02;
 
 struct PT_EXPORT IRenderEngine : IUnknown {
     static constexpr IID kIid = PT_GUID(0x1B6E3F30, 0x84C5, 0x4E6A, 0x9A, 0x4E, 0x5D, 0x60, 0x2B, 0x31, 0x7C, 0x10);

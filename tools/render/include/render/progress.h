@@ -18,6 +18,9 @@ struct ProgressSample {
     int64_t frames = 0;     // frames written so far
 };
 
+// Seconds left at the speed measured so far; negative before 1% is done or when nothing moves.
+double secondsLeft(const ProgressSample& sample);
+
 // "mm:ss", or "h:mm:ss" from one hour; "--:--" for a negative or non-finite time.
 std::string formatClock(double seconds);
 
