@@ -41,20 +41,6 @@ std::string join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISLNK(mode))
-        return "a symbolic link";
-    if (S_ISFIFO(mode))
-        return "a FIFO (named pipe)";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
 bool writeAll(int fd, std::string_view bytes) {
     size_t done = 0;
     while (done < bytes.size()) {
@@ -149,6 +135,20 @@ std::string lockText(const Holder& h) {
 
 } // namespace
 
+const char* fileKindText(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 Result resolveDocument(const std::string& given, std::string* resolved, bool* exists) {
     *exists = false;
     if (given.empty() || given.back() == '/')
@@ -180,7 +180,7 @@ Result resolveDocument(const std::string& given, std::string* resolved, bool* ex
         }
         if (!S_ISREG(st.st_mode))
             return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
-                        quoted(given) + " is " + kindOf(st.st_mode) + ", not a file that may be replaced");
+                        quoted(given) + " is " + fileKindText(st.st_mode) + ", not a file that may be replaced");
         *exists = true;
         break;
     }
@@ -209,7 +209,7 @@ Result writeFile(const std::string& path, std::string_view bytes, const WriteOpt
         if (::lstat(path.c_str(), &old) == 0) {
             if (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid())
                 return fail(EEXIST, quoted(path) + " is " +
-                                        (S_ISREG(old.st_mode) ? "another user's file" : kindOf(old.st_mode)) +
+                                        (S_ISREG(old.st_mode) ? "another user's file" : fileKindText(old.st_mode)) +
                                         ", not a file of yours; it is left alone");
             exists = true;
         } else if (errno != ENOENT) {

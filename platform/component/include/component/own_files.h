@@ -66,6 +66,10 @@ PT_EXPORT Result writeFile(const std::string& path, std::string_view bytes, cons
 // folder, device, FIFO, socket or link loop fail with a message naming `given`.
 PT_EXPORT Result resolveDocument(const std::string& given, std::string* resolved, bool* exists);
 
+// What a file of this mode is, in words for a message ("a folder", "a symbolic link", "a FIFO
+// (named pipe)", "a device", "a socket", or "not a regular file").
+PT_EXPORT const char* fileKindText(mode_t mode);
+
 // Whether path names (without following a link) a regular file owned by this user.
 PT_EXPORT bool isOwnRegularFile(const std::string& path);
 
