@@ -21,6 +21,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
@@ -89,11 +90,12 @@ CancelResult cancelDuringSlowInspection(const QString& slow) {
     QElapsedTimer sinceCancel;
     QTimer::singleShot(1500, &window, [&] {
         for (QWidget* w : QApplication::topLevelWidgets())
-            if (auto* dialog = qobject_cast<QProgressDialog*>(w)) {
-                sinceCancel.start();
-                dialog->cancel();
-                return;
-            }
+            if (auto* dialog = qobject_cast<QProgressDialog*>(w))
+                if (auto* button = dialog->findChild<QPushButton*>()) {
+                    sinceCancel.start();
+                    button->click(); // as the user does (QProgressDialog::cancel() tells nobody)
+                    return;
+                }
     });
     const auto report = ctrl->AddFiles(0, -1, {slow}, CPictavoCtrl::FileRole::Visual, true, &window);
     r.cancelled = report.cancelled && sinceCancel.isValid();
