@@ -14,7 +14,9 @@
 #include "testing/fake_clip.h"
 
 #include <benchmark/benchmark.h>
+#include <algorithm>
 #include <chrono>
+#include <ctime>
 #include <filesystem>
 
 using pt::settings::Key;
@@ -138,6 +140,67 @@ void BM_VideoProducer(benchmark::State& state) {
     state.SetLabel("budget: ratio 0.8 or more");
 }
 BENCHMARK(BM_VideoProducer)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+
+std::string portraitVideo() {
+    return fixtures::make("bench-720x1280.mp4", {"-f", "lavfi", "-i", "testsrc2=s=720x1280:r=25:d=2", "-c:v",
+                                                 "libx264", "-preset", "veryfast", "-pix_fmt", "yuv420p"});
+}
+
+// The seconds the video producer takes for the whole portrait clip into 1280 × 720 frames under a
+// fit mode, from opening the file.
+double portraitClipSeconds(CFFEngineWrapper& engine, const std::string& file, pt::settings::FitMode mode,
+                           int64_t* frames) {
+    BenchStream stream;
+    filtertest::FakeVideoClip clip(kTavoMediaVideo);
+    clip.bag.set(pt::settings::path(Key::SourceFile), std::u16string(file.begin(), file.end()));
+    clip.bag.set(pt::settings::path(Key::FitMode), uint32_t(mode));
+    FrameBuffer frame;
+    // Processor time of the whole process (the decoder's threads included): the machine's other
+    // work does not count, so the two modes compare fairly.
+    const auto cpu = [] {
+        timespec t{};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+        return double(t.tv_sec) + double(t.tv_nsec) * 1e-9;
+    };
+    const double s0 = cpu();
+    CPtVideoDecoder producer(stream, engine);
+    if (!producer.open(pt::settings::cellOf(&clip)) || producer.start() != S_OK)
+        return -1;
+    while (producer.fill(frame.sample.get()) == S_OK)
+        ++*frames;
+    producer.stop();
+    return cpu() - s0;
+}
+
+// A portrait phone video in a landscape movie: what its blurred fill costs, made for every frame.
+// Budget: at most 15 % of the clip's time (counter "fill_share": the extra processor time of
+// "blur" over "fit", as a share of the "blur" time).
+void BM_VideoBlurredFill(benchmark::State& state) {
+    const std::string file = portraitVideo();
+    static CFFEngineWrapper engine;
+    const std::string enginePath = std::string(PICTAVO_APP_DIR) + "/libFFEngine.so";
+    if (file.empty() || !engine.Load(std::u16string(enginePath.begin(), enginePath.end()).c_str(), nullptr)) {
+        state.SkipWithError("no portrait clip or no codec engine");
+        return;
+    }
+    double fit = 0, blur = 0;
+    int64_t frames = 0;
+    bool blurFirst = false;
+    for (auto _ : state) {
+        // Either order in turn, so that warm caches favour neither.
+        if (blurFirst)
+            blur += portraitClipSeconds(engine, file, pt::settings::FitMode::BlurFill, &frames);
+        fit += portraitClipSeconds(engine, file, pt::settings::FitMode::Fit, &frames);
+        if (!blurFirst)
+            blur += portraitClipSeconds(engine, file, pt::settings::FitMode::BlurFill, &frames);
+        blurFirst = !blurFirst;
+    }
+    state.counters["fit_fps"] = fit > 0 ? double(frames) / 2 / fit : 0;
+    state.counters["blur_fps"] = blur > 0 ? double(frames) / 2 / blur : 0;
+    state.counters["fill_share"] = blur > 0 ? std::max(0.0, blur - fit) / blur : 0;
+    state.SetLabel("budget: fill_share 0.15 or less");
+}
+BENCHMARK(BM_VideoBlurredFill)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 } // namespace
 

@@ -40,6 +40,14 @@ PT_EXTERN_C HRESULT UninitTavoDataLib() {
     return S_OK;
 }
 
+PT_EXTERN_C HRESULT SetTavoNewClipFit(uint32_t mode) {
+    return tavo::SetNewClipFit(mode) ? S_OK : E_INVALIDARG;
+}
+
+PT_EXTERN_C uint32_t GetTavoNewClipFit() {
+    return tavo::NewClipFit();
+}
+
 PT_EXTERN_C HRESULT LoadTavoDataInfoLib(const char16_t* folder) {
     return tavo::guard([&] { return tavo::LoadInfoLibrary(folder); });
 }

@@ -207,6 +207,9 @@ HRESULT buildDocument(CPictavoProject& project, CXMLHelper& xml) {
     appendText(root, "Id", project.id());
     appendText(root, "Name", project.name());
     appendText(root, "Location", project.location());
+    // Written only when on: a file without it keeps the music running, as files made before it.
+    if (project.musicEndsWithPictures())
+        root.append_child("MusicEndsWithPictures").text().set("1");
 
     pugi::xml_node video = root.append_child("Video");
     pugi::xml_node bg = video.append_child("Background");
@@ -268,6 +271,8 @@ HRESULT readDocument(CPictavoProject& project, CXMLHelper& xml, const std::files
     readText(root, "Location", project.location());
     if (project.id().empty())
         project.id() = newId();
+    const pugi::xml_node music = root.child("MusicEndsWithPictures");
+    project.musicEndsWithPictures() = music && parseULong(music.text().get()).value_or(0) != 0 ? 1 : 0;
 
     HRESULT hr = S_OK;
     if (pugi::xml_node n = root.child("Video"))

@@ -1,9 +1,12 @@
 #include "project_model.h"
 
+#include "data/tavo_data.h"
+
 #include "component/guid.h"
 #include "guard.h"
 
 #include <algorithm>
+#include <atomic>
 #include <unordered_set>
 
 namespace tavo {
@@ -45,6 +48,8 @@ std::unordered_set<const void*>& liveSet(int which) {
 }
 enum { kLiveVideo, kLiveText, kLiveAudio, kLiveProject };
 
+std::atomic<uint32_t> g_newClipFit{0};
+
 // A text of an inline record array, which may lack its terminator.
 std::u16string boundedText(const char16_t* s, size_t max) {
     size_t n = 0;
@@ -52,6 +57,21 @@ std::u16string boundedText(const char16_t* s, size_t max) {
         ++n;
     return std::u16string(s, n);
 }
+
+} // namespace
+
+bool SetNewClipFit(uint32_t mode) {
+    if (mode > 3)
+        return false;
+    g_newClipFit = mode;
+    return true;
+}
+
+uint32_t NewClipFit() {
+    return g_newClipFit;
+}
+
+namespace {
 
 // Process-wide counter behind the motion styles 1..10 of successive new picture clips.
 uint32_t nextMotionStyle() {
@@ -69,6 +89,7 @@ void writeCommonVisual(CPtDataPropertyBag& b) {
     b.putULong(u"/Rotate/Degree", 0);
     b.putULong(u"/Rotate/Flip/Horizontal", 0);
     b.putULong(u"/Rotate/Flip/Vertical", 0);
+    b.putULong(u"/Fit/Mode", g_newClipFit);
     // Every other visual path starts at the schema's zero value; these start elsewhere.
     b.putLong(u"/VisualEffect/Threshold/level", 128);
     b.putLong(u"/VisualEffect/Mosaic/block", 5);
@@ -996,6 +1017,7 @@ CPictavoProject::CPictavoProject()
     m_props.Bind(kTavoTypeString, u"Location", &m_location);
     m_props.Bind(kTavoTypeInt64, u"RenderStart", &m_renderStart);
     m_props.Bind(kTavoTypeInt64, u"RenderDuration", &m_renderDuration);
+    m_props.Bind(kTavoTypeULong, kTavoMusicEndsWithPictures, &m_musicEndsWithPictures);
     liveSet(kLiveProject).insert(static_cast<ITavoProject*>(this));
 }
 
@@ -1041,6 +1063,17 @@ HRESULT CPictavoProject::GetAudioGroup(ITavoAudioGroup** group) {
     return S_OK;
 }
 
+int64_t CPictavoProject::musicCutTime() const {
+    return m_musicEndsWithPictures && m_video.renderDuration() != 0 ? m_video.renderEnd() : 0;
+}
+
+HRESULT CPictavoProject::SetULong(const char16_t* name, uint32_t value) {
+    const HRESULT hr = m_props.SetULong(name, value);
+    if (hr == S_OK && std::u16string_view(name) == kTavoMusicEndsWithPictures)
+        refresh();
+    return hr;
+}
+
 void CPictavoProject::refresh() {
     int64_t start = 0, end = 0;
     auto take = [&](int64_t s, int64_t d, int64_t e) {
@@ -1051,7 +1084,12 @@ void CPictavoProject::refresh() {
     };
     take(m_video.renderStart(), m_video.renderDuration(), m_video.renderEnd());
     take(m_text.renderStart(), m_text.renderDuration(), m_text.renderEnd());
-    take(m_audio.renderStart(), m_audio.renderDuration(), m_audio.renderEnd());
+    // Music that ends with the pictures does not make the project longer.
+    const int64_t cut = musicCutTime();
+    if (cut != 0)
+        take(std::min(m_audio.renderStart(), cut), m_audio.renderDuration(), std::min(m_audio.renderEnd(), cut));
+    else
+        take(m_audio.renderStart(), m_audio.renderDuration(), m_audio.renderEnd());
     m_renderStart = start;
     m_renderDuration = end != 0 ? subTime(end, start) : 0;
 }

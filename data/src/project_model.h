@@ -35,6 +35,11 @@ extern const std::u16string Id, SourceFile, SourceDuration, TrimStart, TrimEnd, 
     TransitionAction;
 }
 
+// The fit mode ("/Fit/Mode", 0…3) that new picture and video clips get; false (nothing changed)
+// for a mode above 3.
+bool SetNewClipFit(uint32_t mode);
+uint32_t NewClipFit();
+
 // True when p is a live clip of this library behind that interface.
 bool isOurVideoClip(const void* p);
 bool isOurTextClip(const void* p);
@@ -503,7 +508,12 @@ public:
     std::u16string& id() { return m_id; }
     std::u16string& name() { return m_name; }
     std::u16string& location() { return m_location; }
+    uint32_t& musicEndsWithPictures() { return m_musicEndsWithPictures; }
+    // The end of the pictures and videos when the music ends with them, else 0.
+    int64_t musicCutTime() const;
     void refresh();
+    // Named values; the music setting recomputes the duration.
+    HRESULT SetULong(const char16_t* name, uint32_t value) override;
 
     // True when p is a live project of this library.
     static bool IsOurs(const ITavoProject* p);
@@ -515,6 +525,7 @@ private:
     std::u16string m_location;
     int64_t m_renderStart = 0;
     int64_t m_renderDuration = 0;
+    uint32_t m_musicEndsWithPictures = 0;
     CTavoVideoGroup m_video;
     CTavoTextGroup m_text;
     CTavoAudioGroup m_audio;

@@ -715,6 +715,7 @@ const char* const kCommonVisual[] = {"/Crop/Left:5",
                                      "/Rotate/Degree:3",
                                      "/Rotate/Flip/Horizontal:3",
                                      "/Rotate/Flip/Vertical:3",
+                                     "/Fit/Mode:3",
                                      "/VisualEffect/Blur/Enable:3",
                                      "/VisualEffect/Sharpen/Enable:3",
                                      "/VisualEffect/Tint/Enable:3",
@@ -893,4 +894,61 @@ TEST(ShippedSchemas, DeclareEveryPathWithItsType) {
         std::u16string p16(c.path);
         EXPECT_EQ(hr == S_OK, c.writable) << std::string(p16.begin(), p16.end());
     }
+}
+
+// New picture and video clips take the person's fit mode; a clip copy keeps its own.
+TEST(VideoTrack, NewClipsTakeThePersonsFitMode) {
+    ProjectHolder p;
+    ITavoVideoTrack* t = p.videoTrack();
+    const uint32_t before = GetTavoNewClipFit();
+    EXPECT_EQ(SetTavoNewClipFit(4), E_INVALIDARG);
+    EXPECT_EQ(GetTavoNewClipFit(), before) << "a refused mode changes nothing";
+    HRESULT hr = E_FAIL;
+    ASSERT_EQ(SetTavoNewClipFit(3), S_OK);
+    ITavoVideoClip* picture = addPicture(t, 5 * kSec, kSec);
+    EXPECT_EQ(picture->GetPropertyBag()->GetULongValue(u"/Fit/Mode", &hr), 3u);
+    ASSERT_EQ(SetTavoNewClipFit(2), S_OK);
+    EXPECT_EQ(addVideo(t, 5 * kSec, kSec)->GetPropertyBag()->GetULongValue(u"/Fit/Mode", &hr), 2u);
+    ITavoVideoClip* copy = nullptr;
+    ASSERT_EQ(t->InsertClipCopy(-1, &copy, picture), S_OK);
+    EXPECT_EQ(copy->GetPropertyBag()->GetULongValue(u"/Fit/Mode", &hr), 3u);
+    ASSERT_EQ(SetTavoNewClipFit(before), S_OK);
+}
+
+// "Music ends with the pictures": off in a file without it, on in a file with it, kept by saving;
+// on, the music does not make the project longer than its pictures.
+TEST(Project, MusicEndsWithThePictures) {
+    ProjectHolder p;
+    uint32_t on = 7;
+    ASSERT_EQ(p.project->GetULong(kTavoMusicEndsWithPictures, &on), S_OK);
+    EXPECT_EQ(on, 0u) << "a file without the setting";
+    addPicture(p.videoTrack(), 5 * kSec, kSec);
+    addPicture(p.videoTrack(), 5 * kSec, kSec); // 9 s of pictures
+    addAudio(p.audioTrack(), 30 * kSec);
+    EXPECT_EQ(p.project->GetRenderDuration(), 30 * kSec);
+    ASSERT_EQ(p.project->SetULong(kTavoMusicEndsWithPictures, 1), S_OK);
+    EXPECT_EQ(p.project->GetRenderDuration(), 9 * kSec);
+
+    std::string text;
+    const auto sink = [](void* context, const char* data, size_t size) {
+        static_cast<std::string*>(context)->assign(data, size);
+    };
+    ASSERT_EQ(SaveTavoProjectText(p.project, sink, &text), S_OK);
+    EXPECT_NE(text.find("<MusicEndsWithPictures>1</MusicEndsWithPictures>"), std::string::npos);
+    ProjectHolder q("");
+    ASSERT_EQ(LoadTavoProjectText(q.project, text.data(), text.size()), S_OK);
+    ASSERT_EQ(q.project->GetULong(kTavoMusicEndsWithPictures, &on), S_OK);
+    EXPECT_EQ(on, 1u);
+    EXPECT_EQ(q.project->GetRenderDuration(), 9 * kSec);
+
+    ASSERT_EQ(p.project->SetULong(kTavoMusicEndsWithPictures, 0), S_OK);
+    EXPECT_EQ(p.project->GetRenderDuration(), 30 * kSec);
+    ASSERT_EQ(SaveTavoProjectText(p.project, sink, &text), S_OK);
+    EXPECT_EQ(text.find("MusicEndsWithPictures"), std::string::npos) << "off is not written";
+
+    // Music alone (no pictures) is never cut.
+    ProjectHolder music;
+    addAudio(music.audioTrack(), 30 * kSec);
+    ASSERT_EQ(music.project->SetULong(kTavoMusicEndsWithPictures, 1), S_OK);
+    EXPECT_EQ(music.project->GetRenderDuration(), 30 * kSec);
 }

@@ -2,6 +2,7 @@
 
 #include "component/guid.h"
 #include "component/text.h"
+#include "data/tavo_data.h"
 #include "editing/timeline.h"
 #include "filters_common/filter_ids.h"
 
@@ -35,6 +36,8 @@ MediaType audioGroupType(const MediaFormat& format) {
 namespace {
 
 constexpr int64_t kSecond = 10'000'000;
+// How long music that ends with the pictures fades out before the end.
+constexpr int64_t kMusicCutFade = 2 * kSecond;
 
 template <class T> ComPtr<T> as(IUnknown* node) {
     ComPtr<T> out;
@@ -281,10 +284,24 @@ HRESULT CPtDESBuilder::AddTransition(IAMTimeline* timeline, IAMTimelineObj* trac
 }
 
 HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
-                                const MediaFormat* format, bool singleClip) {
+                                const MediaFormat* format, bool singleClip, int64_t cutAt) {
     if (!track || !clip.settings)
         return E_POINTER;
-    const pt::settings::Timing t = clip.settings->timing();
+    pt::settings::Timing t = clip.settings->timing();
+    pt::settings::Sound sound = clip.settings->sound();
+    if (cutAt > 0 && !singleClip) {
+        if (t.renderStart >= cutAt)
+            return S_FALSE;
+        if (addTime(t.renderStart, t.renderDuration) > cutAt) {
+            // The sound plays at its own speed: as much of the source as of the timeline is kept.
+            const int64_t keep = cutAt - t.renderStart;
+            t.trimEnd = addTime(t.trimStart, keep);
+            t.renderDuration = keep;
+            const uint32_t seconds = uint32_t(kMusicCutFade / kSecond);
+            sound.fadeOutLength = sound.fadeOut ? std::max(sound.fadeOutLength, seconds) : seconds;
+            sound.fadeOut = true;
+        }
+    }
     ComPtr<IAMTimelineObj> source;
     ComPtr<IAMTimelineSrc> src;
     HRESULT hr = newSourceNode(timeline, source, src);
@@ -303,7 +320,7 @@ HRESULT CPtDESBuilder::AddSound(IAMTimeline* timeline, IAMTimelineObj* track, co
     hr = setSourceProperties(source.get(), clip.clip, format, -1);
     hr = addToTrack(track, source.get());
     // A failing effect leaves the sound at its own level; the source stays.
-    AddAudioEffects(timeline, source.get(), effectLength, clip.settings->sound());
+    AddAudioEffects(timeline, source.get(), effectLength, sound);
     return hr;
 }
 
@@ -497,12 +514,18 @@ HRESULT CPtDESBuilder::BuildProject(IAMTimeline* timeline, ITavoProject* project
     ITavoAudioGroup* audioGroup = nullptr;
     project->GetAudioGroup(&audioGroup);
     ITavoAudioTrack* audioTrack = nullptr;
+    // Music that ends with the pictures is cut where the last picture or video ends.
+    uint32_t musicEnds = 0;
+    int64_t musicCut = 0;
+    if (videoGroup && project->GetULong(kTavoMusicEndsWithPictures, &musicEnds) == S_OK && musicEnds &&
+        videoGroup->GetRenderDuration() > 0)
+        musicCut = addTime(videoGroup->GetRenderStart(), videoGroup->GetRenderDuration());
     if (audioGroup && SUCCEEDED(audioGroup->ResetTrackEnum()) && audioGroup->NextTrack(&audioTrack) == S_OK &&
         audioTrack) {
         audioTrack->ResetClipEnum();
         ITavoAudioClip* clip = nullptr;
         while (audioTrack->NextClip(&clip) == S_OK && clip)
-            hr = AddSound(timeline, audioTracks[0].get(), FreezeAudio(clip), format, false);
+            hr = AddSound(timeline, audioTracks[0].get(), FreezeAudio(clip), format, false, musicCut);
     }
     // The sound of neighbouring video clips may overlap under a transition: two tracks.
     for (size_t c = 0; c < videoClips.size(); ++c)

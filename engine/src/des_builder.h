@@ -101,8 +101,11 @@ private:
     HRESULT AddTransition(IAMTimeline* timeline, IAMTimelineObj* track, const pt::settings::Timing& timing,
                           const std::u16string& action,
                           const std::vector<pt::settings::TransitionParam>& params, bool swap);
+    // A clip's sound on the track. With cutAt > 0 (a project whose music ends with its pictures)
+    // a sound that starts at or after cutAt is left out and one that runs past it ends there,
+    // fading out over its last kMusicCutFade.
     HRESULT AddSound(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
-                     const MediaFormat* format, bool singleClip);
+                     const MediaFormat* format, bool singleClip, int64_t cutAt = 0);
     HRESULT AddVideoSound(IAMTimeline* timeline, IAMTimelineObj* track, const Frozen& clip,
                           const MediaFormat* format, bool singleClip);
     HRESULT AddAudioEffects(IAMTimeline* timeline, IAMTimelineObj* source, int64_t length,

@@ -101,7 +101,9 @@ ProjectPtr makeProject(const fs::path& dir) {
     fs::create_directories(media);
     for (const char* f : {"a-Sunrise.jpg", "b-Spiral.jpg", "c-Countdown.mp4"})
         fs::rename(dir / f, media / f);
-    auto built = buildSlideshow({media, dir / "music.mp3", u"First caption"});
+    pictavo::render::SlideshowSpec spec{media, dir / "music.mp3", u"First caption"};
+    spec.fit = pt::settings::FitMode::Stretch; // the frames are compared with the stretched pictures
+    auto built = buildSlideshow(spec);
     EXPECT_TRUE(built.project) << built.error;
     if (!built.project)
         return nullptr;
@@ -328,4 +330,50 @@ TEST_F(ExportTest, AWriteFailureStopsTheExportAndLeavesNoFile) {
     EXPECT_FALSE(fs::exists(out));
 }
 
+
+// A project whose music ends with its pictures: a 5-second picture under a minute of music. The
+// movie ends with the picture, the music fading out over the last 2 seconds; without the setting
+// (a project saved before it) the music runs on over black, as it always did.
+TEST_F(ExportTest, MusicEndsWithThePicturesAndFadesOut) {
+    const fs::path dir = scratch("music-ends");
+    fs::create_directories(dir / "media");
+    fs::copy_file(kSamples / "Sunrise.jpg", dir / "media" / "Sunrise.jpg");
+    fs::copy_file(kSamples / "Promenade.mp3", dir / "music.mp3");
+    auto built = buildSlideshow({dir / "media", dir / "music.mp3", u""});
+    ASSERT_TRUE(built.project) << built.error;
+    ITavoProject* p = built.project.get();
+    ITavoAudioGroup* audio = nullptr;
+    ITavoAudioClip* music = nullptr;
+    p->GetAudioGroup(&audio);
+    ASSERT_EQ(audio->GetClipAt(0, 0, &music), S_OK);
+    // The whole minute of music, as a person adding it to a project gets it.
+    IPtDataPropertyBag* bag = music->GetPropertyBag();
+    ASSERT_EQ(bag->SetInt64(pt::settings::path(Key::TrimEnd), bag->GetInt64Value(pt::settings::path(Key::SourceDuration), nullptr)), S_OK);
+    ASSERT_EQ(bag->SetULong(pt::settings::path(Key::FadeOutEnable), 0), S_OK);
+    music->Normalize(true);
+    uint32_t ends = 7;
+    ASSERT_EQ(p->GetULong(kTavoMusicEndsWithPictures, &ends), S_OK);
+    EXPECT_EQ(ends, 0u) << "a project file without the setting keeps its music running";
+    EXPECT_GT(p->GetRenderDuration(), 60 * kSec);
+
+    ASSERT_EQ(p->SetULong(kTavoMusicEndsWithPictures, 1), S_OK);
+    ASSERT_EQ(p->GetRenderDuration(), 5 * kSec) << "the project ends with its picture";
+
+    Engine e;
+    const MediaFormat format = mp4Format();
+    ASSERT_EQ(e->SetMediaFormat(&format), S_OK);
+    ASSERT_EQ(e->SetProject(p), S_OK);
+    const fs::path out = dir / "movie.mp4";
+    ASSERT_EQ(e->Export(pt::toUtf16(out.string()).c_str(), 0, &window, nullptr, &rect), S_OK) << lastError(e.e);
+    ASSERT_TRUE(waitForStop(e.e));
+    EXPECT_EQ(e->GetLastError(nullptr), S_OK) << lastError(e.e);
+    EXPECT_NEAR(std::stod(probe(out, "format=duration")), 5.0, 0.1);
+    const double full = soundLevel(out, 1.0, 1.5);
+    const double fading = soundLevel(out, 3.6, 0.4);
+    const double last = soundLevel(out, 4.85, 0.1);
+    EXPECT_GT(full, 0.01) << "the music plays";
+    EXPECT_LT(fading, full * 0.75) << "it fades over the last 2 seconds";
+    EXPECT_GT(fading, full * 0.1);
+    EXPECT_LT(last, full * 0.15) << "and is nearly silent at the end";
+}
 } // namespace

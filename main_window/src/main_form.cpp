@@ -14,6 +14,7 @@
 #include "media/tavo_media.h"
 #include "safety_ui.h"
 #include "skin_button.h"
+#include "ui/tavo_ui_safety.h"
 
 #include <QAction>
 #include <QApplication>
@@ -25,6 +26,7 @@
 namespace {
 
 constexpr uint32_t kChildVisible = 0x50000000; // child and visible, as the views expect
+constexpr int kCloseRetryMs = 50;              // a close waits this long for stopped additions
 
 pt::Rect panelRect(const QWidget* panel) {
     return pt::Rect{0, 0, panel->width(), panel->height()};
@@ -170,6 +172,7 @@ void TMainForm::createViews() {
         if (m_preview)
             m_preview->SetPictavoCtrl(m_ctrl);
     }
+    applyProfileShape(); // the preview shows the movie of the chosen profile
 }
 
 void TMainForm::createMaterialWindows() {
@@ -339,6 +342,13 @@ void TMainForm::AppExit() {
 }
 
 void TMainForm::closeEvent(QCloseEvent* event) {
+    // Files being added: their workers read through the libraries this window ends, and the
+    // addition's own loop runs below us. They stop; the window closes once they have.
+    if (m_ctrl && TavoUIAddingFiles(m_ctrl, 1)) {
+        event->ignore();
+        QTimer::singleShot(kCloseRetryMs, this, [this] { close(); });
+        return;
+    }
     // Both questions come before either answer is acted on: the conversion waits, paused, until
     // the unsaved changes have been answered too.
     const bool converting = m_run->hasEngine();

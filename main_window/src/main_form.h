@@ -26,6 +26,7 @@
 #include "plug/plug_auto_ptr.h"
 #include "ui/tavo_ui.h"
 
+#include <array>
 #include <QPointer>
 #include <QTimer>
 #include <QWidget>
@@ -186,6 +187,13 @@ private:
     void BtnStopPreviewAndCreate();
 
     void setRatio(int mode);
+    // The fit mode new pictures and videos take (0 stretch … 3 fit on a blurred fill): handed to
+    // the project data, shown in the Edit menu and, with save, written to the preferences.
+    void setNewClipFit(uint32_t mode, bool save);
+    // The person's choice from the preferences (fit on a blurred fill when none is stored).
+    void loadNewClipFit();
+    // The preview's picture area takes the shape of the chosen output profile's frame.
+    void applyProfileShape();
     int64_t renderDuration() const;
     // Asks whether to save a changed project; false when the user cancelled (or a save failed).
     bool maybeSave();
@@ -293,7 +301,9 @@ private:
     QWidget* m_splitterVertical = nullptr;
     SkinPanel* m_panelStoryAndTime = nullptr;
     SkinPanel* m_storyMenu = nullptr;
-    SkinButton* m_stripButtons[5] = {};
+    // Add videos, audio, text; zoom in, out and to fit the project.
+    static constexpr int kStripButtons = 6;
+    SkinButton* m_stripButtons[kStripButtons] = {};
     SkinButton* m_btnStoryboard = nullptr;
     SkinButton* m_btnTimeline = nullptr;
     SkinPanel* m_panelStoryboard = nullptr;
@@ -302,6 +312,7 @@ private:
     QMenu* m_menuHelp = nullptr;
     QAction* m_ratio43 = nullptr;
     QAction* m_ratio169 = nullptr;
+    std::array<QAction*, 4> m_newClipFit{}; // by fit mode
 
     // Create mode.
     SkinPanel* m_panelConverting = nullptr;

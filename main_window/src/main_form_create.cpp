@@ -9,6 +9,7 @@
 #include "option_file/profile_format.h"
 #include "render/progress.h"
 #include "skin_button.h"
+#include "ui/tavo_ui_preview.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -302,6 +303,14 @@ void TMainForm::selectProfile() {
         file->SaveFile();
     }
     adaptOutputPath();
+    applyProfileShape();
+}
+
+void TMainForm::applyProfileShape() {
+    const ProfileSetting* profile = currentProfile();
+    // An audio profile has no frame: the preview keeps the shape it has.
+    if (m_preview && profile && !profile->audioOnly && profile->width > 0 && profile->height > 0)
+        SetTavoPreviewShape(m_preview, profile->width, profile->height);
 }
 
 ProfileSetting* TMainForm::currentProfile() const {

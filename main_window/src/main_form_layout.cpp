@@ -186,14 +186,15 @@ void TMainForm::buildEditPanels() {
         QString text;
         void (TMainForm::*slot)();
         const char* action;
-    } const strip[5] = {
+    } const strip[kStripButtons] = {
         {"BtnAddVideo", "add_video.png", tr("Add Videos or Images"), &TMainForm::PrjAddVideo, "PrjAddVideo"},
         {"BtnAddAudio", "add_audio.png", tr("Add Audios"), &TMainForm::PrjAddAudio, "PrjAddAudio"},
         {"BtnAddText", "add_text.png", tr("Add Text"), &TMainForm::PrjAddText, "PrjAddText"},
         {"ZoomIn", "zoom_in.png", tr("Zoom In"), &TMainForm::ZoomIn, "ZoomIn"},
         {"ZoomOut", "zoom_out.png", tr("Zoom Out"), &TMainForm::ZoomOut, "ZoomOut"},
+        {"ZoomFit", "zoom_fit.png", tr("Zoom to Fit the Project"), &TMainForm::ZoomToFit, "ZoomToFit"},
     };
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kStripButtons; ++i) {
         const bool zoom = i >= 3;
         m_stripButtons[i] = new SkinButton(QString::fromLatin1(strip[i].picture), {}, m_storyMenu,
                                            zoom ? QString() : strip[i].text);
@@ -254,15 +255,30 @@ void TMainForm::buildMenus() {
         ratio->addAction(a);
     }
     m_ratio43->setChecked(true);
+    // How pictures and videos of another shape than the movie's are shown when they are added.
+    QMenu* fitMenu = m_menuEdit->addMenu(tr("New Pictures and Videos"));
+    fitMenu->setObjectName(QStringLiteral("MenuNewClipFit"));
+    auto* fitGroup = new QActionGroup(this);
+    const QString fitLabels[] = {tr("Stretch to the Frame"), tr("Fit inside the Frame"), tr("Fill the Frame"),
+                                 tr("Fit on a Blurred Fill")};
+    for (uint32_t mode = 0; mode < m_newClipFit.size(); ++mode) {
+        QAction* a = new QAction(fitLabels[mode], this);
+        a->setObjectName(QStringLiteral("NewClipFit%1").arg(mode));
+        a->setCheckable(true);
+        fitGroup->addAction(a);
+        fitMenu->addAction(a);
+        connect(a, &QAction::triggered, this, [this, mode] { setNewClipFit(mode, true); });
+        m_newClipFit[mode] = a;
+    }
+    loadNewClipFit();
     m_menuEdit->addSeparator();
     m_menuEdit->addAction(makeAction("AppExit", tr("Exit"), &TMainForm::AppExit));
     findChild<QAction*>(QStringLiteral("PrjNew"))->setShortcut(QKeySequence::New);
     findChild<QAction*>(QStringLiteral("PrjOpen"))->setShortcut(QKeySequence::Open);
     findChild<QAction*>(QStringLiteral("PrjSave"))->setShortcut(QKeySequence::Save);
     findChild<QAction*>(QStringLiteral("AppExit"))->setShortcut(QKeySequence::Quit);
-    QAction* fit = makeAction("ZoomToFit", tr("Zoom to Fit the Project"), &TMainForm::ZoomToFit);
-    fit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
-    addAction(fit);
+    // The strip's Zoom-to-fit button has the action; Ctrl+0 as in other editors.
+    findChild<QAction*>(QStringLiteral("ZoomToFit"))->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_0));
 
     m_menuHelp = new QMenu(this);
     m_menuHelp->setObjectName(QStringLiteral("PopMenuHelp"));
@@ -336,7 +352,7 @@ void TMainForm::layoutEdit() {
     m_panelStoryAndTime->setGeometry(0, previewHeight + kSplitter, rw, m_lowerHeight);
     m_storyMenu->setGeometry(0, 0, rw, kStripHeight);
     int x = 6;
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < kStripButtons; ++i) {
         const int bw = i < 3 ? m_stripButtons[i]->sizeHint().width() + 8 : 26;
         m_stripButtons[i]->setGeometry(x, 1, bw, kStripHeight - 2);
         x += bw + (i == 2 ? 14 : 4);

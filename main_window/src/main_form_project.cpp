@@ -11,6 +11,7 @@
 #include "option_file.h"
 #include "recent_projects.h"
 #include "safety_ui.h"
+#include "settings/clip_settings.h"
 #include "skin_button.h"
 
 #include <QAction>
@@ -453,6 +454,32 @@ void TMainForm::setRatio(int mode) {
     file.load(userOptionFile(m_context, "Profile/preferences.xml"));
     file->SetText(u"general\\previewRatio", mode == 0 ? u"4:3" : u"16:9");
     file->SaveFile();
+}
+
+void TMainForm::setNewClipFit(uint32_t mode, bool save) {
+    if (SetTavoNewClipFit(mode) != S_OK)
+        return;
+    for (uint32_t m = 0; m < m_newClipFit.size(); ++m)
+        if (m_newClipFit[m])
+            m_newClipFit[m]->setChecked(m == mode);
+    OptionFile file;
+    if (!save || !file.valid())
+        return;
+    file.load(userOptionFile(m_context, "Profile/preferences.xml"));
+    const std::string name = pt::settings::fitModeName(pt::settings::FitMode(mode));
+    file->SetText(u"general\\newClipFit", QString::fromLatin1(name.c_str()).toStdU16String().c_str());
+    file->SaveFile();
+}
+
+void TMainForm::loadNewClipFit() {
+    pt::settings::FitMode mode = pt::settings::FitMode::BlurFill;
+    OptionFile file;
+    if (file.valid() && file.load(userOptionFile(m_context, "Profile/preferences.xml"))) {
+        const std::u16string stored = file.text(u"general\\newClipFit");
+        if (!pt::settings::parseFitMode(QString::fromStdU16String(stored).toStdString(), &mode))
+            mode = pt::settings::FitMode::BlurFill;
+    }
+    setNewClipFit(uint32_t(mode), false);
 }
 
 void TMainForm::Ratio43() {

@@ -2,12 +2,15 @@
 // control, tabs, views, zoom, texts, the splitters, the play state, saving and opening with the
 // unsaved-changes question, and the messages of a failed open or save.
 #include "data/project.h"
+#include "data/tavo_data.h"
 #include "mui_harness.h"
 
+#include <QAbstractScrollArea>
 #include <QComboBox>
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QTest>
 
 using namespace mui;
 
@@ -121,9 +124,22 @@ TEST(MainWindow, AddsMediaAndFollowsTheSelectionTabsViewsAndPlayState) {
         const double coarsest = prop("zoomFactor").toDouble();
         trigger("ZoomIn");
         EXPECT_DOUBLE_EQ(prop("zoomFactor").toDouble(), coarsest / 2);
+        // Zoom to fit: a button of the strip beside the two others, and Ctrl+0.
+        auto* fit = form()->findChild<QAbstractButton*>(QStringLiteral("ZoomFit"));
+        ASSERT_NE(fit, nullptr);
+        EXPECT_EQ(fit->toolTip(), QStringLiteral("Zoom to Fit the Project"));
+        EXPECT_TRUE(fit->isVisible());
+        EXPECT_GT(fit->geometry().left(),
+                  form()->findChild<QAbstractButton*>(QStringLiteral("ZoomOut"))->geometry().right());
+        fit->click();
+        const double fitted = prop("zoomFactor").toDouble();
+        EXPECT_GT(fitted, 0.0);
+        EXPECT_LT(fitted, coarsest / 2);
+        trigger("ZoomIn");
+        EXPECT_EQ(form()->findChild<QAction*>(QStringLiteral("ZoomToFit"))->shortcut(),
+                  QKeySequence(Qt::CTRL | Qt::Key_0));
         trigger("ZoomToFit");
-        EXPECT_GT(prop("zoomFactor").toDouble(), 0.0);
-        EXPECT_LT(prop("zoomFactor").toDouble(), coarsest / 2);
+        EXPECT_DOUBLE_EQ(prop("zoomFactor").toDouble(), fitted);
 
         // Texts go to the text tracks 0, 1, 2 in turn, then 0 again.
         const int before0 = textClips(0);
@@ -418,6 +434,43 @@ TEST(MainWindow, PreviewRatioIsWrittenToThePreferences) {
     EXPECT_TRUE(prefs.readAll().contains("<previewRatio>16:9</previewRatio>"));
 }
 
+// New pictures and videos take the person's fit mode, fit on a blurred fill until they choose
+// another in the Edit menu; the choice is kept in the preferences; new projects end their music
+// with their pictures.
+TEST(MainWindow, NewPicturesAndVideosTakeThePersonsFitMode) {
+    const auto fitOf = [](int32_t index) {
+        ITavoVideoGroup* group = nullptr;
+        ITavoVideoClip* clip = nullptr;
+        if (!project() || project()->GetVideoGroup(&group) < 0 || group->GetClipAt(0, index, &clip) != S_OK)
+            return uint32_t(99);
+        return clip->GetPropertyBag()->GetULongValue(u"/Fit/Mode", nullptr);
+    };
+    const QString prefsPath = QString::fromLocal8Bit(qgetenv("XDG_CONFIG_HOME")) +
+                              QStringLiteral("/Pictavo/Profile/preferences.xml");
+    QFile::remove(prefsPath); // a person's first start: the shipped preferences
+    runWindow([&](QWidget*) {
+        EXPECT_TRUE(action("NewClipFit3")->isChecked()) << "fit on a blurred fill at first";
+        uint32_t musicEnds = 0;
+        ASSERT_EQ(project()->GetULong(kTavoMusicEndsWithPictures, &musicEnds), S_OK);
+        EXPECT_EQ(musicEnds, 1u) << "a new project ends its music with its pictures";
+        addMedia();
+        EXPECT_EQ(fitOf(0), 3u);
+        EXPECT_EQ(fitOf(2), 3u) << "videos too";
+        trigger("NewClipFit2");
+        EXPECT_TRUE(action("NewClipFit2")->isChecked());
+        ASSERT_EQ(ctrl()->AddVisualFile(0, -1, u16(picture(1)).c_str(), 0), S_OK);
+        EXPECT_EQ(fitOf(3), 2u);
+        EXPECT_EQ(fitOf(0), 3u) << "clips already added keep theirs";
+    });
+    QFile prefs(prefsPath);
+    ASSERT_TRUE(prefs.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(prefs.readAll().contains("<newClipFit>fill</newClipFit>"));
+    runWindow([&](QWidget*) {
+        EXPECT_TRUE(action("NewClipFit2")->isChecked()) << "kept for the next start";
+        trigger("NewClipFit3"); // the first choice again, for the tests after this one
+    });
+}
+
 TEST(MainWindow, OpensTheProjectNamedOnTheCommandLine) {
     const QString file = scratch(QStringLiteral("command-line")) + QStringLiteral("/given.ptprj");
     runWindow([&](QWidget*) {
@@ -513,5 +566,51 @@ TEST(MainWindow, UndoRedoAndTheRecentProjectsList) {
         EXPECT_FALSE(prop("recentProjects").toStringList().contains(QFileInfo(file).absoluteFilePath()));
         f->close();
         EXPECT_TRUE(waitFor([] { return form() == nullptr; }));
+    });
+}
+
+// Fault: closing the window while files were being added (before the progress dialog shows)
+// destroyed the window and ended the libraries while the addition's workers still read the files.
+TEST(MainWindow, ClosingWhileFilesAreAddedWaitsForTheAdditionToStop) {
+    runWindow([](QWidget* f) {
+        QPointer<QWidget> window = f;
+        IPictavoCtrl* c = ctrl();
+        ASSERT_NE(c, nullptr);
+        bool closeAsked = false;
+        QTimer::singleShot(0, f, [f, &closeAsked] {
+            closeAsked = true;
+            f->close(); // from inside the addition's own loop
+        });
+        const HRESULT hr = c->AddVisualFile(0, -1, u16(fixtures::numberedMp4()).c_str(), 0);
+        EXPECT_TRUE(closeAsked);
+        ASSERT_TRUE(window) << "the window outlived the addition";
+        EXPECT_TRUE(hr == S_OK || hr == E_ABORT) << std::hex << hr;
+        EXPECT_TRUE(waitFor([&] { return !window || !window->isVisible(); }))
+            << "and closed once it had stopped";
+    });
+}
+
+// The material windows' message boxes have their title and text, and their tips the labels of
+// the texts file the window hands them.
+TEST(MainWindow, MaterialWindowsSpeakWithTheirTexts) {
+    runWindow([](QWidget* f) {
+        auto* list = f->findChild<QAbstractScrollArea*>(QStringLiteral("GroupList"));
+        ASSERT_NE(list, nullptr);
+        QString title, text;
+        bool missed = false;
+        onModal<QMessageBox>(
+            [&](QMessageBox* box) {
+                title = box->windowTitle();
+                text = box->text();
+                box->done(QMessageBox::Ok);
+            },
+            &missed);
+        // The first group is a built-in one: deleting it is refused with a message.
+        QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, QPoint(30, 8));
+        QTest::keyClick(list, Qt::Key_Delete);
+        EXPECT_TRUE(waitFor([&] { return !text.isEmpty() || missed; }, 15000));
+        EXPECT_FALSE(missed) << "no message box";
+        EXPECT_EQ(title, QStringLiteral("Error"));
+        EXPECT_TRUE(text.contains(QStringLiteral("Built-in groups cannot be deleted"))) << text.toStdString();
     });
 }

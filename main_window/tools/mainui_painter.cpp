@@ -197,6 +197,28 @@ void magnifier(QPainter& p, const QRectF& r, const QColor& c, bool plus) {
     stroke(p, sign, c, 1.5);
 }
 
+// Zoom to fit: two arrow heads pointing out to the ends of a bar, the whole project in view.
+void fitGlyph(QPainter& p, const QRectF& r, const QColor& c) {
+    const double s = r.width();
+    const double y = r.top() + s * 0.5;
+    QPainterPath ends;
+    ends.moveTo(r.left() + s * 0.08, r.top() + s * 0.22);
+    ends.lineTo(r.left() + s * 0.08, r.top() + s * 0.78);
+    ends.moveTo(r.left() + s * 0.92, r.top() + s * 0.22);
+    ends.lineTo(r.left() + s * 0.92, r.top() + s * 0.78);
+    stroke(p, ends, c, 1.6);
+    QPainterPath bar;
+    bar.moveTo(r.left() + s * 0.2, y);
+    bar.lineTo(r.left() + s * 0.8, y);
+    for (const double tip : {0.2, 0.8}) {
+        const double back = tip < 0.5 ? s * 0.14 : -s * 0.14;
+        bar.moveTo(r.left() + s * tip + back, y - s * 0.14);
+        bar.lineTo(r.left() + s * tip, y);
+        bar.lineTo(r.left() + s * tip + back, y + s * 0.14);
+    }
+    stroke(p, bar, c, 1.5);
+}
+
 void chevronDown(QPainter& p, const QPointF& m, double a, const QColor& c) {
     QPainterPath v;
     v.moveTo(m.x() - a, m.y() - a / 2);
@@ -502,6 +524,7 @@ int main(int argc, char** argv) {
          [](QPainter& p, const QRectF& r) { magnifier(p, r, kGlyph, false); });
     icon(QStringLiteral("zoom_in.png"), 18,
          [](QPainter& p, const QRectF& r) { magnifier(p, r, kGlyph, true); });
+    icon(QStringLiteral("zoom_fit.png"), 18, [](QPainter& p, const QRectF& r) { fitGlyph(p, r, kGlyph); });
     picture(QStringLiteral("hint.png"), 250, 470, [](QPainter& p) {
         QPainterPath card;
         card.addRoundedRect(QRectF(0, 0, 250, 470), 10, 10);

@@ -42,20 +42,21 @@ QMessageBox::StandardButton answerBox(QWidget*, QMessageBox::Icon, const QString
 class RecordingProject final : public IPictavoCtrl {
 public:
     std::vector<std::pair<std::string, std::u16string>> added; // (operation, path)
+    HRESULT answer = S_OK;                                     // of every addition
 
     HRESULT AddVisualFile(int32_t track, int32_t index, const char16_t* path, int32_t toLibrary) override {
         EXPECT_EQ(track, 0);
         EXPECT_EQ(index, -1);
         EXPECT_EQ(toLibrary, 0);
         added.emplace_back("visual", path);
-        return S_OK;
+        return answer;
     }
     HRESULT AddAudioFile(int32_t track, int32_t index, const char16_t* path, int32_t toLibrary) override {
         EXPECT_EQ(track, 0);
         EXPECT_EQ(index, -1);
         EXPECT_EQ(toLibrary, 0);
         added.emplace_back("audio", path);
-        return S_OK;
+        return answer;
     }
     HRESULT Release() override { return S_OK; }
     HRESULT UpdateLanguage() override { return S_OK; }
@@ -396,6 +397,19 @@ TEST_F(MaterialWnd, DoubleClickAppendsToTheProjectThroughTheProjectControl) {
     const std::u16string samples = pt::toUtf16((deliveredDataFolder() / "Resource/Samples/").string());
     EXPECT_EQ(project.added, (std::vector<std::pair<std::string, std::u16string>>{
                                  {"visual", samples + u"Fractal.jpg"}, {"audio", samples + u"Chime.mp3"}}));
+    EXPECT_TRUE(g_boxes.empty());
+
+    // Refused while the project plays, or failed: said, not swallowed.
+    project.answer = TAVOUI_E_PLAYING;
+    EXPECT_EQ(m_wnd->OnItemDoubleClick(1), TAVOUI_E_PLAYING);
+    ASSERT_EQ(g_boxes.size(), 1u);
+    EXPECT_TRUE(g_boxes[0].contains(QStringLiteral("playing"))) << g_boxes[0].toStdString();
+    project.answer = E_FAIL;
+    EXPECT_EQ(m_wnd->OnItemDoubleClick(1), E_FAIL);
+    ASSERT_EQ(g_boxes.size(), 2u);
+    EXPECT_TRUE(g_boxes[1].contains(QStringLiteral("could not be added"))) << g_boxes[1].toStdString();
+    EXPECT_TRUE(g_boxes[1].contains(QString::fromStdU16String(project.added.back().second)))
+        << "the file is named";
     m_ctrl->SetPictavoCtrl(nullptr);
 }
 

@@ -5,6 +5,7 @@
 #include "data/property_info.h"
 #include "labels.h"
 #include "settings/keys.h"
+#include "ui/qt_text.h"
 #include "ui/tavo_ui.h"
 
 #include <QApplication>
@@ -33,14 +34,10 @@ namespace {
 
 using pt::settings::Key;
 
-QString qs(const char16_t* s) {
-    return s ? QString::fromUtf16(s) : QString();
-}
+using tavoui::qs;
 
 QString timeText(int64_t t) {
-    char16_t text[256] = {};
-    FormatTimeText(t, 1, 0, text);
-    return QString::fromUtf16(text);
+    return tavoui::TimeText(t, true, false);
 }
 
 // The choices of the list rows, by path.
@@ -56,6 +53,8 @@ std::vector<Choice> choicesFor(Key key) {
         return {{"None", 0},           {"Pan and zoom 1", 1}, {"Pan and zoom 2", 2},  {"Pan and zoom 3", 3},
                 {"Pan and zoom 4", 4}, {"Pan and zoom 5", 5}, {"Pan and zoom 6", 6},  {"Pan and zoom 7", 7},
                 {"Pan and zoom 8", 8}, {"Pan and zoom 9", 9}, {"Pan and zoom 10", 10}};
+    case Key::FitMode:
+        return {{"Stretch", 0}, {"Fit", 1}, {"Fill", 2}, {"Fit on a blurred fill", 3}};
     default:
         return {};
     }

@@ -13,6 +13,7 @@
 #include <QLineEdit>
 #include <QSlider>
 #include <QTest>
+#include <QComboBox>
 #include <QTreeWidget>
 #include <dlfcn.h>
 
@@ -180,6 +181,26 @@ TEST_F(PropertyPanel, AChangeMadeElsewhereIsShownAndADeselectionEmptiesThePanel)
     m_ctrl->Notify(nullptr, kTavoKindVideoClip, SyncDeselected, clip);
     EXPECT_EQ(rowOf(kBrightness), nullptr);
     EXPECT_FALSE(m_plug->SetPictavoCtrl(&m_host, m_ctrl)); // not a panel of the plug-in
+}
+
+// The fit of a picture is a list of its four modes; a choice is one checked edit, and the monitor
+// refuses a mode it does not know.
+TEST_F(PropertyPanel, TheFitIsAListOfItsFourModes) {
+    ITavoVideoClip* clip = addPicture();
+    IPtDataPropertyBag* bag = clip->GetPropertyBag();
+    QTreeWidgetItem* row = rowOf(u"/Fit/Mode");
+    ASSERT_NE(row, nullptr);
+    EXPECT_EQ(row->parent()->text(0), "Fit");
+    auto* list = editor<QComboBox>(QStringLiteral("/Fit/Mode"));
+    ASSERT_NE(list, nullptr);
+    QStringList items;
+    for (int i = 0; i < list->count(); ++i)
+        items << list->itemText(i);
+    EXPECT_EQ(items, (QStringList{"Stretch", "Fit", "Fill", "Fit on a blurred fill"}));
+    list->setCurrentIndex(2);
+    EXPECT_EQ(bag->GetULongValue(u"/Fit/Mode", nullptr), 2u);
+    EXPECT_TRUE(FAILED(bag->SetULong(u"/Fit/Mode", 4)));
+    EXPECT_EQ(bag->GetULongValue(u"/Fit/Mode", nullptr), 2u);
 }
 
 } // namespace

@@ -52,6 +52,23 @@ Timing ClipSettings::timing() const {
                   int64(Key::TrimEnd), int64(Key::SourceDuration)};
 }
 
+namespace {
+constexpr const char* kFitNames[kFitModeCount] = {"stretch", "fit", "fill", "blur"};
+} // namespace
+
+const char* fitModeName(FitMode mode) {
+    return kFitNames[uint32_t(fitModeOf(uint32_t(mode)))];
+}
+
+bool parseFitMode(std::string_view name, FitMode* mode) {
+    for (uint32_t i = 0; i < kFitModeCount; ++i)
+        if (name == kFitNames[i]) {
+            *mode = FitMode(i);
+            return true;
+        }
+    return false;
+}
+
 Crop ClipSettings::crop() const {
     return Crop{number(Key::CropLeft), number(Key::CropTop), number(Key::CropWidth), number(Key::CropHeight)};
 }

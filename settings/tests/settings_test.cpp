@@ -4,6 +4,7 @@
 #include "component/text.h"
 #include "settings/clip_settings.h"
 #include "settings/frozen_clip.h"
+#include "settings/values.h"
 
 #include <atomic>
 #include <gtest/gtest.h>
@@ -219,6 +220,45 @@ TEST(Reader, NullBagGivesTheTableDefaults) {
     EXPECT_EQ(c.haloSize, 1u);
     EXPECT_EQ(readBag(nullptr, Kind::Video)->crop(), Crop{});
     EXPECT_EQ(readVideoClip(nullptr), nullptr);
+}
+
+// Typed reads and writes by key: the bag's value, else the table's default; writes are the bag's.
+TEST(Values, ReadAndWriteByKeyWithTheTablesDefaults) {
+    EXPECT_EQ(getULong(nullptr, Key::FontSize), 16u);
+    EXPECT_EQ(getDouble(nullptr, Key::CropWidth), 1.0);
+    EXPECT_EQ(getInt64(nullptr, Key::RenderStart), 0);
+    EXPECT_EQ(getText(nullptr, Key::Caption), u"");
+    EXPECT_EQ(setULong(nullptr, Key::FontSize, 20), E_POINTER);
+
+    ProjectHolder p;
+    ITavoVideoClip* clip = editedPicture(p);
+    IPtDataPropertyBag* bag = clip->GetPropertyBag();
+    EXPECT_EQ(getDouble(bag, Key::CropLeft), 0.25);
+    EXPECT_EQ(getULong(bag, Key::RotateDegree), 90u);
+    EXPECT_EQ(getLong(bag, Key::MosaicBlock), 12);
+    EXPECT_EQ(getInt64(bag, Key::RenderDuration), 4 * kSec);
+    EXPECT_EQ(getText(bag, Key::SourceFile), u"/media/ü pic.jpg");
+    // A key the picture's schema lacks, or asked with another type: the default.
+    EXPECT_EQ(getULong(bag, Key::FontSize), 16u);
+    EXPECT_EQ(getULong(bag, Key::CropLeft), 0u);
+
+    EXPECT_EQ(setLong(bag, Key::MosaicBlock, 20), S_OK);
+    EXPECT_EQ(getLong(bag, Key::MosaicBlock), 20);
+    EXPECT_EQ(setDouble(bag, Key::CropTop, 0.125), S_OK);
+    EXPECT_EQ(getDouble(bag, Key::CropTop), 0.125);
+    EXPECT_TRUE(FAILED(setULong(bag, Key::FontSize, 20))) << "not a path of a picture";
+}
+
+TEST(KeyTable, CategoriesByKeyAndByPath) {
+    EXPECT_EQ(categoryOf(Key::CropLeft), Category::Crop);
+    EXPECT_EQ(categoryOf(u"/VisualEffect/Mosaic/block"), Category::Look);
+    EXPECT_EQ(categoryOf(u"/Rotate/Degree"), Category::Look);
+    EXPECT_EQ(categoryOf(u"/Time/Trim/End"), Category::Trim);
+    EXPECT_EQ(categoryOf(u"/Time/Render/Start"), Category::Placement);
+    EXPECT_EQ(categoryOf(u"/Foreground/Color"), Category::Caption);
+    EXPECT_EQ(categoryOf(u"/Layout/Left"), Category::Layout);
+    EXPECT_EQ(categoryOf(u"/Crop/left"), Category::None);
+    EXPECT_EQ(categoryOf(Key::Count), Category::None);
 }
 
 TEST(Follower, PublishesAfterEveryChangeAndStopsWhenGone) {

@@ -6,6 +6,7 @@
 #include "data/tavo_data.h"
 #include "settings/keys.h"
 #include "settings/transition_presets.h"
+#include "ui/qt_text.h"
 #include "ui/tavo_ui.h"
 
 #include <QAbstractButton>
@@ -51,9 +52,7 @@ QString dataFolder() {
     return QStringLiteral("sys/soft/Pictavo");
 }
 
-QString qs(const char16_t* s) {
-    return s ? QString::fromUtf16(s) : QString();
-}
+using tavoui::qs;
 
 // One parameter name holds one value: a write of one type removes a value of another type under
 // the same name (the set has no remove operation, so it is rebuilt without that entry).

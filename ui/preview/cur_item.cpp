@@ -11,26 +11,11 @@ using pt::settings::Key;
 
 namespace {
 
-bool between(Key key, Key first, Key last) {
-    return key >= first && key <= last;
-}
-// Rotation, flips and every visual effect (the table keeps them together, in that order).
-bool isEffect(Key key) {
-    return between(key, Key::RotateDegree, Key::VertBlindsColor);
-}
-bool isCrop(Key key) {
-    return between(key, Key::CropLeft, Key::CropHeight);
-}
-bool isLayout(Key key) {
-    return between(key, Key::LayoutLeft, Key::LayoutHeight);
-}
-// The caption's text and look.
-bool isCaptionLook(Key key) {
-    return between(key, Key::Caption, Key::FontUnderline) ||
-           between(key, Key::ForegroundFace, Key::BackgroundTransparency);
-}
+using pt::settings::Category;
+using pt::settings::categoryOf;
+
 bool isTrim(Key key) {
-    return key == Key::TrimStart || key == Key::TrimEnd;
+    return categoryOf(key) == Category::Trim;
 }
 
 } // namespace
@@ -225,16 +210,18 @@ HRESULT CPtPrvwCurItem::OnPropertyChanged(const char16_t* path) {
         const uint32_t kind = CurrentKind();
         if (kind == kTavoMediaVideo && isTrim(key))
             trimMark();
-        else if ((kind == kTavoMediaVideo || kind == kTavoMediaPicture) && isEffect(key) && m_video)
+        else if ((kind == kTavoMediaVideo || kind == kTavoMediaPicture) &&
+                 categoryOf(key) == Category::Look && m_video)
             m_video->RepaintClip();
-        else if ((kind == kTavoMediaVideo || kind == kTavoMediaPicture) && isCrop(key) && m_video)
+        else if ((kind == kTavoMediaVideo || kind == kTavoMediaPicture) &&
+                 categoryOf(key) == Category::Crop && m_video)
             m_video->ReloadCropFrame();
         break;
     }
     case kTavoKindTextClip:
-        if (isCaptionLook(key) && m_video)
+        if (categoryOf(key) == Category::Caption && m_video)
             m_video->RefreshCaption();
-        else if (isLayout(key) && m_video)
+        else if (categoryOf(key) == Category::Layout && m_video)
             m_video->ReloadLayoutFrame();
         break;
     case kTavoKindAudioClip:

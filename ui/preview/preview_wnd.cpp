@@ -1,10 +1,11 @@
 #include "preview_wnd.h"
 
+#include "board_common.h"
 #include "drag_payload.h"
 #include "engine/engine_poll.h"
 #include "pictavo_ctrl.h"
-
 #include "trim_edit.h"
+#include "ui/qt_text.h"
 #include "ui_config.h"
 #include "ui_util.h"
 #include "video_wnd.h"
@@ -27,6 +28,7 @@
 #include <QPlainTextEdit>
 #include <QTextEdit>
 #include <algorithm>
+#include <cmath>
 #include <iterator>
 
 namespace {
@@ -47,11 +49,7 @@ MediaFormat previewFormat() {
     return f;
 }
 
-QString timeText(int64_t time) {
-    char16_t text[256] = {};
-    FormatTimeText(time, 0, 1, text);
-    return QString::fromUtf16(text);
-}
+using tavoui::TimeText;
 
 // The files of a material drag ("PtMVideo", "PtMAudio"); nothing for a payload of another process
 // or one that does not parse.
@@ -166,7 +164,7 @@ void CPtPrvwCtrlPanel::paintEvent(QPaintEvent*) {
     font.setPixelSize(12);
     p.setFont(font);
     p.setPen(QColor(0xC8, 0xCE, 0xD8));
-    p.drawText(text, Qt::AlignCenter, timeText(current) + QStringLiteral(" / ") + timeText(length));
+    p.drawText(text, Qt::AlignCenter, TimeText(current) + QStringLiteral(" / ") + TimeText(length));
 }
 
 // ---- neighbour slots ----
@@ -285,6 +283,9 @@ CPtPreviewWnd::CPtPreviewWnd()
     m_clipTimer.setInterval(kTimerMs);
     QObject::connect(&m_playTimer, &QTimer::timeout, [this] { onPlayTimer(); });
     QObject::connect(&m_clipTimer, &QTimer::timeout, [this] { onClipTimer(); });
+    m_positionTimer.setSingleShot(true);
+    m_positionTimer.setInterval(0);
+    QObject::connect(&m_positionTimer, &QTimer::timeout, [this] { ShowPosition(); });
 }
 
 CPtPreviewWnd::~CPtPreviewWnd() {
@@ -361,6 +362,18 @@ HRESULT CPtPreviewWnd::SetAspectRatio(int32_t mode) {
     return S_OK;
 }
 
+HRESULT CPtPreviewWnd::SetShape(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        return E_INVALIDARG;
+    if (m_video)
+        m_video->SetShape(width, height);
+    // The preview's frames: 360 rows of the movie's shape (an even width).
+    const int32_t w = std::max<int32_t>(2, int32_t(std::lround(360.0 * width / height / 2.0)) * 2);
+    m_format.width = m_format.tail[2] = w;
+    m_format.height = m_format.tail[3] = 360;
+    return S_OK;
+}
+
 int32_t CPtPreviewWnd::GetAspectRatio() {
     return m_video ? m_video->AspectMode() : 0;
 }
@@ -390,6 +403,8 @@ bool CPtPreviewWnd::createEngine() {
 }
 
 void CPtPreviewWnd::closeEngine() {
+    m_showingPosition = false;
+    m_positionTimer.stop();
     if (m_video)
         m_video->DetachEngine();
     if (!m_engine)
@@ -550,6 +565,45 @@ HRESULT CPtPreviewWnd::StartTransitionPreview() {
     return finishPreviewBuild(hr, QStringLiteral("The transition cannot be previewed."));
 }
 
+HRESULT CPtPreviewWnd::ShowPosition() {
+    m_positionTimer.stop();
+    int64_t position = 0, duration = 0;
+    if (!m_ctrl || m_playing || FAILED(m_ctrl->GetPlayPosition(&position, &duration)) || duration <= 0)
+        return S_FALSE;
+    ITavoProject* project = nullptr;
+    m_ctrl->GetProject(&project);
+    if (!project)
+        return S_FALSE;
+    if (!m_showingPosition || !m_engine) {
+        endEngineUse();
+        if (!createEngine())
+            return E_FAIL;
+        HRESULT hr = m_engine->SetMediaFormat(&m_format);
+        if (SUCCEEDED(hr))
+            hr = m_engine->SetProject(project);
+        if (SUCCEEDED(hr))
+            hr = buildIntoVideo();
+        if (FAILED(hr)) {
+            reportFailure(QStringLiteral("The project cannot be shown at this position."));
+            closeEngine();
+            return hr;
+        }
+        m_showingPosition = true;
+        m_engine->SetVolume(0); // a picture, not a sound
+        if (EngineState() == kPlayRunning)
+            m_engine->PlayPause();
+    }
+    // Paused on the frame at the position: the seek, then one frame let through.
+    HRESULT hr = m_engine->Seek(position);
+    if (SUCCEEDED(hr))
+        m_engine->StepFrame();
+    if (m_trim)
+        m_trim->Refresh();
+    if (m_panel)
+        m_panel->Update();
+    return hr;
+}
+
 void CPtPreviewWnd::endEngineUse() {
     if (m_engine && m_clipPreview)
         StopClipPreview();
@@ -659,6 +713,8 @@ void CPtPreviewWnd::OnPanelCommand(uint32_t id) {
         StopPlayback();
         break;
     case CPtPrvwCtrlPanel::kPlay:
+        if (m_showingPosition)
+            closeEngine(); // playback starts at the position shown
         if (m_clipPreview)
             StopClipPreview();
         if (m_engine && EngineState() == kPlayPaused) {
@@ -711,7 +767,7 @@ bool CPtPreviewWnd::HandleKey(int key) {
     }
     if (key != Qt::Key_Space)
         return false;
-    if (m_engine) {
+    if (m_engine && !m_showingPosition) {
         m_engine->PlayPause();
         if (m_panel)
             m_panel->Update();
@@ -738,6 +794,14 @@ HRESULT CPtPreviewWnd::OnSyncNotify(ITavoUISyncView*, uint32_t classCode, uint32
             m_video->BeginCaptionEdit();
         return S_OK;
     }
+    if (event == SyncShowPosition) {
+        if (!m_playing)
+            m_positionTimer.start(); // shown once the sender is done with this pass
+        return S_OK;
+    }
+    // The project's picture at a position stays until the person selects, edits or plays.
+    if (m_showingPosition && event != SyncReset && event != SyncFullScreenOn && event != SyncFullScreenOff)
+        closeEngine();
     int mask = 0;
     if (classCode == kTavoKindProject) {
         switch (event) {
@@ -912,26 +976,22 @@ void CPtPreviewWnd::OnDragLeave() {
 }
 
 bool CPtPreviewWnd::OnDrop(const QMimeData* mime, Qt::DropAction, const QPoint&) {
-    if (!mime || !m_ctrl)
+    if (!mime || !m_ctrl || m_playing)
         return false;
     const bool video = mime->hasFormat(QLatin1String(kMaterialVideo));
     if (!video && !mime->hasFormat(QLatin1String(kMaterialAudio)))
         return false;
     const QStringList files =
         materialFiles(mime->data(QLatin1String(video ? kMaterialVideo : kMaterialAudio)));
-    for (const QString& file : files) {
-        const std::u16string path = file.toStdU16String();
-        if (video)
-            m_ctrl->AddVisualFile(0, -1, path.c_str(), 0);
-        else
-            m_ctrl->AddAudioFile(0, -1, path.c_str(), 0);
-    }
-    return !files.isEmpty();
+    // Materials are in the library already; what cannot be added is told in one message.
+    return tavoui::AddFilesInOrder(m_ctrl, 0, -1, files, !video, false, GetHwnd()) > 0;
 }
 
 void CPtPreviewWnd::OnDropFiles(const QStringList& files, const QPoint&) {
-    if (!m_ctrl)
+    if (!m_ctrl || m_playing)
         return;
-    for (const QString& file : files)
-        m_ctrl->AddFile(0, -1, file.toStdU16String().c_str(), 1);
+    QStringList visual, audio;
+    tavoui::SplitByKind(files, &visual, &audio);
+    tavoui::AddFilesInOrder(m_ctrl, 0, -1, visual, false, true, GetHwnd());
+    tavoui::AddFilesInOrder(m_ctrl, 0, -1, audio, true, true, GetHwnd());
 }

@@ -188,6 +188,9 @@ public:
     HRESULT DetachPictavoCtrl() override;
     HRESULT PreviewTransition(const char16_t* transitionId, ITavoDataParams* params) override;
     HRESULT SetAspectRatio(int32_t mode) override;
+    // The movie's frame shape (SetTavoPreviewShape): the picture area takes it, and the preview's
+    // frames are 360 rows of it. E_INVALIDARG for sizes that are not positive.
+    HRESULT SetShape(int32_t width, int32_t height);
     int32_t GetAspectRatio() override;
     HRESULT StartPlayback() override;
     HRESULT StopPlayback() override;
@@ -200,9 +203,19 @@ public:
     HRESULT StartClipPreview();
     void StopClipPreview();
     HRESULT StartTransitionPreview();
+    // The project's picture at the control's play position: a project engine paused on that
+    // frame, kept until something is selected, edited or played (SyncShowPosition). Several
+    // requests in one pass of the event loop (a thumb drag) are shown once. S_FALSE when nothing
+    // is shown (no project, an empty one, or the project plays).
+    HRESULT ShowPosition();
+    bool ShowingPosition() const { return m_showingPosition; }
     IPictavoEngine* Engine() const { return m_engine; }
     // The engine's state (0 without one).
     int32_t EngineState() const;
+    // The engine of a clip or transition preview or of playback (null while only the project's
+    // picture at a position is shown), and its state: what the trim editor and the keys act on.
+    IPictavoEngine* PlayingEngine() const { return m_showingPosition ? nullptr : m_engine; }
+    int32_t PlayingEngineState() const { return m_showingPosition ? 0 : EngineState(); }
     bool Playing() const { return m_playing; }
     bool ClipPreviewing() const { return m_clipPreview; }
     bool FullScreen() const { return m_fullScreen; }
@@ -241,6 +254,8 @@ public:
     void OnResize(const QSize& size) override;
     void OnMousePress(QMouseEvent* event) override;
     void OnKeyPress(QKeyEvent* event) override;
+    // Nothing is added while the project plays (as in the storyboard and the timeline).
+    bool AcceptsDrops() const override { return !m_playing; }
     Qt::DropAction OnDragEnter(const QMimeData* mime, Qt::DropActions actions, const QPoint& at) override;
     Qt::DropAction OnDragOver(const QMimeData* mime, Qt::DropActions actions, const QPoint& at) override;
     void OnDragLeave() override;
@@ -279,6 +294,8 @@ private:
     bool m_playing = false;
     bool m_started = false;
     bool m_clipPreview = false;
+    bool m_showingPosition = false; // the engine shows the project's picture at the play position
+    QTimer m_positionTimer;         // coalesces the position requests of one pass
     bool m_failureTold = false; // for the current engine
     QString m_lastFailure;
     QPointer<QMessageBox> m_failureBox;

@@ -183,7 +183,7 @@ CPtXClipTrimEdit::CPtXClipTrimEdit(CPtPrvwCurItem& curItem, QWidget* parent)
     m_slider->SetTransparent(true);
     m_slider->SetRange(0, 0);
     connect(m_slider, &CPtProgressBar::Scrolled, this, [this](uint32_t, int, int32_t value) {
-        if (IPictavoEngine* engine = m_cur.Owner().Engine())
+        if (IPictavoEngine* engine = m_cur.Owner().PlayingEngine())
             engine->Seek(int64_t(value) * kSecond);
     });
     m_bar = new CPtTrimBar(*this, this);
@@ -256,8 +256,8 @@ void CPtXClipTrimEdit::Reload() {
 
 void CPtXClipTrimEdit::Refresh() {
     CPtPreviewWnd& owner = m_cur.Owner();
-    IPictavoEngine* engine = owner.Engine();
-    const int32_t s = owner.EngineState();
+    IPictavoEngine* engine = owner.PlayingEngine();
+    const int32_t s = owner.PlayingEngineState();
     Button(kPlay)->setVisible(s != kPlayRunning);
     Button(kPause)->setVisible(s == kPlayRunning);
     Button(kNextFrame)
@@ -319,20 +319,20 @@ void CPtXClipTrimEdit::OnCommand(uint32_t id) {
     const bool trimmable = m_cur.Current() && isTrimmable(m_cur.CurrentClass());
     switch (id) {
     case kPlay:
-        if (!owner.Engine()) {
+        if (!owner.PlayingEngine()) {
             if (trimmable)
                 owner.StartClipPreview();
-        } else if (owner.EngineState() == kPlayPaused) {
-            owner.Engine()->PlayPause();
+        } else if (owner.PlayingEngineState() == kPlayPaused) {
+            owner.PlayingEngine()->PlayPause();
         }
         break;
     case kPause:
-        if (owner.Engine() && owner.EngineState() == kPlayRunning)
-            owner.Engine()->PlayPause();
+        if (owner.PlayingEngine() && owner.PlayingEngineState() == kPlayRunning)
+            owner.PlayingEngine()->PlayPause();
         break;
     case kNextFrame:
-        if (owner.Engine())
-            owner.Engine()->StepFrame();
+        if (owner.PlayingEngine())
+            owner.PlayingEngine()->StepFrame();
         break;
     case kMarkIn:
     case kMarkOut: {
@@ -342,15 +342,15 @@ void CPtXClipTrimEdit::OnCommand(uint32_t id) {
         break;
     }
     case kPlaySection:
-        if (!owner.Engine()) {
+        if (!owner.PlayingEngine()) {
             if (trimmable)
                 owner.StartClipPreview();
-        } else if (owner.EngineState() == kPlayPaused) {
-            owner.Engine()->PlayPause();
+        } else if (owner.PlayingEngineState() == kPlayPaused) {
+            owner.PlayingEngine()->PlayPause();
         }
-        if (owner.Engine())
-            owner.Engine()->Seek(int64_t(m_bar->MarkIn()) * kSecond);
-        m_playSection = owner.Engine() != nullptr;
+        if (owner.PlayingEngine())
+            owner.PlayingEngine()->Seek(int64_t(m_bar->MarkIn()) * kSecond);
+        m_playSection = owner.PlayingEngine() != nullptr;
         break;
     case kStop:
         owner.StopClipPreview();

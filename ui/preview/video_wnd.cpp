@@ -72,22 +72,40 @@ void CPtPrvwVideoWnd::DetachEngine() {
 QRect CPtPrvwVideoWnd::AreaOf(QSize client, int32_t mode) {
     if (mode == 2)
         return QRect(QPoint(0, 0), client);
-    const double r = mode == 1 ? 16.0 / 9.0 : 4.0 / 3.0;
+    return AreaOfShape(client, mode == 1 ? 16.0 / 9.0 : 4.0 / 3.0);
+}
+
+QRect CPtPrvwVideoWnd::AreaOfShape(QSize client, double shape) {
+    if (!(shape > 0))
+        return QRect(QPoint(0, 0), client);
     int w = client.width();
-    int h = static_cast<int>(w / r);
+    int h = static_cast<int>(w / shape);
     if (client.height() < h) {
         h = client.height();
-        w = static_cast<int>(h * r);
+        w = static_cast<int>(h * shape);
     }
     return QRect((client.width() - w) / 2, (client.height() - h) / 2, w, h);
 }
 
 void CPtPrvwVideoWnd::recomputeArea() {
-    m_area = AreaOf(size(), m_aspect);
+    m_area = m_shape.isEmpty() ? AreaOf(size(), m_aspect)
+                               : AreaOfShape(size(), double(m_shape.width()) / m_shape.height());
+}
+
+void CPtPrvwVideoWnd::SetShape(int32_t width, int32_t height) {
+    if (width <= 0 || height <= 0)
+        return;
+    m_shape = QSize(width, height);
+    applyArea();
 }
 
 void CPtPrvwVideoWnd::SetAspectMode(int32_t mode) {
     m_aspect = mode;
+    m_shape = QSize();
+    applyArea();
+}
+
+void CPtPrvwVideoWnd::applyArea() {
     recomputeArea();
     if (m_engine) {
         const pt::Rect area = toRect(m_area);
@@ -209,11 +227,28 @@ void CPtPrvwVideoWnd::WritePendingCaption() {
     tavoui::edits::RequestCaption(static_cast<ITavoTextClip*>(m_cur.Current()), text);
 }
 
+QRect CPtPrvwVideoWnd::frameBase() const {
+    // A crop frame is measured on the picture, which a fitted clip shows in only part of the
+    // area (or, filling it, beyond it); a caption's layout on the whole area.
+    if (!currentIsVisualClip())
+        return m_area;
+    // A stretched picture covers the area; a fitted one lies where the still picture last put it
+    // (the area too until it has been drawn).
+    const pt::settings::SettingsPtr settings =
+        pt::settings::readVideoClip(static_cast<ITavoVideoClip*>(m_cur.Current()));
+    const QRectF r = m_composer.LastPictureRect();
+    if (!settings || settings->fit() == pt::settings::FitMode::Stretch || r.isEmpty())
+        return m_area;
+    return QRect(m_area.left() + qRound(r.x()), m_area.top() + qRound(r.y()), qRound(r.width()),
+                 qRound(r.height()));
+}
+
 QRect CPtPrvwVideoWnd::FrameRect() const {
-    const int left = m_area.left() + static_cast<int>(m_area.width() * m_frame.x());
-    const int top = m_area.top() + static_cast<int>(m_area.height() * m_frame.y());
-    const int right = left + static_cast<int>(m_area.width() * m_frame.width());
-    const int bottom = top + static_cast<int>(m_area.height() * m_frame.height());
+    const QRect area = frameBase();
+    const int left = area.left() + static_cast<int>(area.width() * m_frame.x());
+    const int top = area.top() + static_cast<int>(area.height() * m_frame.y());
+    const int right = left + static_cast<int>(area.width() * m_frame.width());
+    const int bottom = top + static_cast<int>(area.height() * m_frame.height());
     return QRect(QPoint(left, top), QPoint(right - 1, bottom - 1));
 }
 
@@ -272,10 +307,11 @@ void CPtPrvwVideoWnd::dragStep(const QPoint& point) {
     const bool crop = currentIsVisualClip();
     if (!crop && !currentIsText())
         return;
-    const int aw = m_area.width(), ah = m_area.height();
-    const int areaRight = m_area.left() + aw, areaBottom = m_area.top() + ah;
-    const auto fx = [&](int x) { return static_cast<int>((x - m_area.left()) / double(aw) * 1000); };
-    const auto fy = [&](int y) { return static_cast<int>((y - m_area.top()) / double(ah) * 1000); };
+    const QRect area = frameBase();
+    const int aw = area.width(), ah = area.height();
+    const int areaRight = area.left() + aw, areaBottom = area.top() + ah;
+    const auto fx = [&](int x) { return static_cast<int>((x - area.left()) / double(aw) * 1000); };
+    const auto fy = [&](int y) { return static_cast<int>((y - area.top()) / double(ah) * 1000); };
     const int L = static_cast<int>(m_frame.x() * 1000), T = static_cast<int>(m_frame.y() * 1000);
     const int W = static_cast<int>(m_frame.width() * 1000), H = static_cast<int>(m_frame.height() * 1000);
     const int R = L + W, Bt = T + H;
@@ -295,14 +331,14 @@ void CPtPrvwVideoWnd::dragStep(const QPoint& point) {
         m_last = point;
     } else {
         if (m_hit & kHitLeft) {
-            const int x = std::clamp(point.x(), m_area.left(), std::max(m_area.left(), fRight));
+            const int x = std::clamp(point.x(), area.left(), std::max(area.left(), fRight));
             if (x != fLeft) {
                 nl = std::min(std::max(0, fx(x)), R - minimum);
                 nw = R - nl;
             }
         }
         if (m_hit & kHitTop) {
-            const int y = std::clamp(point.y(), m_area.top(), std::max(m_area.top(), fBottom));
+            const int y = std::clamp(point.y(), area.top(), std::max(area.top(), fBottom));
             if (y != fTop) {
                 nt = std::min(std::max(0, fy(y)), Bt - minimum);
                 nh = Bt - nt;
@@ -398,6 +434,23 @@ void CPtPrvwVideoWnd::resizeEvent(QResizeEvent*) {
     }
 }
 
+QImage CPtPrvwVideoWnd::pictureUnder(int64_t time) {
+    ITavoProject* project = m_cur.Owner().Project();
+    ITavoVideoGroup* group = nullptr;
+    ITavoVideoTrack* track = nullptr;
+    ITavoVideoClip* clip = nullptr;
+    if (!project || FAILED(project->GetVideoGroup(&group)) || !group || FAILED(group->GetTrackByLevel(0, &track)) ||
+        !track || track->GetClipAtTime(time, &clip) != S_OK || !clip)
+        return {};
+    QString file;
+    tavoui::ClipThumbnailPath(clip, &file);
+    const pt::settings::SettingsPtr settings = pt::settings::readVideoClip(clip);
+    if (!settings)
+        return {};
+    const pt::settings::VisualEffects effects = settings->effects();
+    return m_composer.Picture(file, m_area.size(), &effects, settings->fit());
+}
+
 QImage CPtPrvwVideoWnd::StillPicture() {
     void* object = m_cur.Current();
     if (!object || m_area.isEmpty())
@@ -410,19 +463,24 @@ QImage CPtPrvwVideoWnd::StillPicture() {
         const pt::settings::SettingsPtr settings = pt::settings::readVideoClip(clip);
         const pt::settings::VisualEffects effects =
             settings ? settings->effects() : pt::settings::VisualEffects{};
-        return m_composer.Picture(file, m_area.size(), &effects);
+        return m_composer.Picture(file, m_area.size(), &effects,
+                                  settings ? settings->fit() : pt::settings::FitMode::Stretch);
     }
     case kTavoKindTransition: {
         ITavoVideoClip* before = nullptr;
         QString file;
         if (static_cast<ITavoVideoTrans*>(object)->GetPrevClip(&before) == S_OK && before)
             tavoui::ClipThumbnailPath(before, &file);
-        return m_composer.Picture(file, m_area.size(), nullptr);
+        const pt::settings::SettingsPtr settings = pt::settings::readVideoClip(before);
+        return m_composer.Picture(file, m_area.size(), nullptr,
+                                  settings ? settings->fit() : pt::settings::FitMode::Stretch);
     }
     case kTavoKindTextClip: {
         const pt::settings::SettingsPtr settings =
             pt::settings::readTextClip(static_cast<ITavoTextClip*>(object));
-        return settings ? tavoui::CPtStillComposer::Caption(settings->caption(), m_area.size()) : QImage();
+        return settings ? tavoui::CPtStillComposer::Caption(settings->caption(), m_area.size(),
+                                                            pictureUnder(settings->timing().renderStart), m_shape)
+                        : QImage();
     }
     default:
         return {};
@@ -461,7 +519,7 @@ void CPtPrvwVideoWnd::paintEvent(QPaintEvent*) {
     const int right = left + w, bottom = top + h;
     p.save();
     p.setClipRect(m_area);
-    QRegion outside(m_area);
+    QRegion outside(frameBase().intersected(m_area)); // the picture around the frame, not the bars
     outside -= QRegion(QRect(left, top, w, h));
     for (const QRect& r : outside)
         p.fillRect(r, QColor(255, 255, 255, 127));

@@ -62,6 +62,12 @@ public:
     QRect PictureArea() const { return m_area; }
     // The picture area of a client of the given size in an aspect mode (0 4:3, 1 16:9, 2 all).
     static QRect AreaOf(QSize client, int32_t mode);
+    // The largest centred area of width ÷ height `shape` in a client.
+    static QRect AreaOfShape(QSize client, double shape);
+    // The movie's shape (its frame's width and height): the picture area takes it, in place of the
+    // aspect mode, until SetAspectMode is called. Sizes that are not positive are refused.
+    void SetShape(int32_t width, int32_t height);
+    QSize Shape() const { return m_shape; }
 
     // Reads the crop (video and picture clips) or layout (text clips) fractions; frame on.
     void LoadEditFrame();
@@ -83,6 +89,9 @@ public:
     QRectF EditFrame() const { return m_frame; }
     // The frame in window pixels (right and bottom exclusive as computed: left + width …).
     QRect FrameRect() const;
+    // What the edit frame's fractions are measured on, in window pixels: the picture as the still
+    // picture lays it (a crop frame) or the picture area (a caption's layout).
+    QRect frameBase() const;
     int HitTest(const QPoint& point) const;
     static Qt::CursorShape CursorOf(int hit);
     bool CaptionEditing() const { return m_editing; }
@@ -95,6 +104,9 @@ public:
     bool NoticePending() const { return m_notice; }
     // The still picture as painted now (composed at the area's size), for tests and snapshots.
     QImage StillPicture();
+    // The picture of the project at `time` as the still picture draws it (what lies under a
+    // caption there); null where no picture or video plays.
+    QImage pictureUnder(int64_t time);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -109,6 +121,8 @@ private:
     void recomputeArea();
     void readFrame(bool crop);
     void dragStep(const QPoint& point);
+    // The area again for the widget's size, the mode and the shape; the engine's picture follows.
+    void applyArea();
     // Whether the current object is a video or picture clip, a text clip.
     bool currentIsVisualClip() const;
     bool currentIsText() const;
@@ -116,6 +130,7 @@ private:
     CPtPrvwCurItem& m_cur;
     IPictavoEngine* m_engine = nullptr;
     int32_t m_aspect = 0;
+    QSize m_shape; // the movie's frame when the area follows it; empty otherwise
     QRect m_area;
     bool m_frameOn = false;
     QRectF m_frame; // fractions

@@ -2,9 +2,9 @@
 
 #include "drag_payload.h"
 #include "pictavo_ctrl.h"
-
-#include <QPainter>
+#include "settings/values.h"
 #include "transition_catalog.h"
+#include "ui/qt_text.h"
 #include "ui_util.h"
 #include "ui_wnd.h"
 
@@ -15,29 +15,13 @@
 #include <QGuiApplication>
 #include <QImageReader>
 #include <QMimeData>
+#include <QPainter>
 #include <QPalette>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWidget>
 
 namespace tavoui {
-
-int64_t BagInt64(IPtDataPropertyBag* bag, pt::settings::Key key, int64_t fallback) {
-    int64_t value = 0;
-    return bag && SUCCEEDED(bag->GetInt64(pt::settings::path(key), &value)) ? value : fallback;
-}
-
-uint32_t BagULong(IPtDataPropertyBag* bag, pt::settings::Key key, uint32_t fallback) {
-    uint32_t value = 0;
-    return bag && SUCCEEDED(bag->GetULong(pt::settings::path(key), &value)) ? value : fallback;
-}
-
-QString BagText(IPtDataPropertyBag* bag, pt::settings::Key key) {
-    const char16_t* text = nullptr;
-    if (!bag || FAILED(bag->GetString(pt::settings::path(key), &text)) || !text)
-        return {};
-    return QString::fromUtf16(text);
-}
 
 QString TransitionName(ITavoVideoTrans* transition) {
     int32_t result = S_OK;
@@ -212,20 +196,22 @@ void CPtUnitScroll::syncBar(QScrollBar* bar, const QRect* geometry) const {
 // ---- files ----
 
 int AddFilesInOrder(IPictavoCtrl* ctrl, int32_t track, int32_t index, const QStringList& files, bool audio,
-                    QWidget* parent) {
+                    bool addToLibrary, QWidget* parent) {
     if (!ctrl || files.isEmpty())
         return 0;
     if (auto* ours = dynamic_cast<CPictavoCtrl*>(ctrl))
         return ours
             ->AddFiles(track, index, files,
-                       audio ? CPictavoCtrl::FileRole::Audio : CPictavoCtrl::FileRole::Visual, true, parent)
+                       audio ? CPictavoCtrl::FileRole::Audio : CPictavoCtrl::FileRole::Visual, true, parent,
+                       addToLibrary)
             .added;
     int added = 0;
     for (const QString& file : files) {
         const std::u16string path = file.toStdU16String();
         const int32_t at = index < 0 ? -1 : index + added;
-        const HRESULT hr = audio ? ctrl->AddAudioFile(track, at, path.c_str(), 1)
-                                 : ctrl->AddVisualFile(track, at, path.c_str(), 1);
+        const int32_t flag = addToLibrary ? 1 : 0;
+        const HRESULT hr = audio ? ctrl->AddAudioFile(track, at, path.c_str(), flag)
+                                 : ctrl->AddVisualFile(track, at, path.c_str(), flag);
         if (hr == S_OK)
             ++added;
     }
@@ -392,7 +378,8 @@ namespace tavoui {
 
 bool ClipMediaMissing(IPictavoCtrl* ctrl, IPtDataPropertyBag* bag) {
     CPictavoCtrl* ours = ctrl ? CPictavoCtrl::FromInterface(ctrl) : nullptr;
-    return ours && bag && ours->Safety().IsMissing(BagText(bag, pt::settings::Key::SourceFile));
+    return ours && bag &&
+           ours->Safety().IsMissing(qs(pt::settings::getText(bag, pt::settings::Key::SourceFile)));
 }
 
 void PaintMissingMark(QPainter& p, const QRect& r) {

@@ -1,5 +1,5 @@
-// Pieces the storyboard and the timeline share: typed reads of clip settings by key, the poster and
-// icon cache, adding dropped files through the project control, and the runner of drags.
+// Pieces the storyboard and the timeline share: the poster and icon cache, adding dropped files
+// through the project control, and the runner of drags.
 //
 // Threads: the user-interface thread only.
 #pragma once
@@ -28,10 +28,6 @@ class QPainter;
 
 namespace tavoui {
 
-// One value of a bag by key; fallback when the bag cannot answer.
-int64_t BagInt64(IPtDataPropertyBag* bag, pt::settings::Key key, int64_t fallback = 0);
-uint32_t BagULong(IPtDataPropertyBag* bag, pt::settings::Key key, uint32_t fallback = 0);
-QString BagText(IPtDataPropertyBag* bag, pt::settings::Key key);
 // The catalogue name of a transition's effect ("Transition" for an effect outside the catalogue).
 QString TransitionName(ITavoVideoTrans* transition);
 // The track of a level in one of the project's groups, or null.
@@ -114,9 +110,10 @@ struct CPtUnitScroll {
 
 // Adds files at (track, index) keeping their order (the k-th file lands at index + k; a negative
 // index appends them in order): through the project control's batch with progress when it is ours,
-// else one by one. audio selects the audio group. Returns the number added.
+// else one by one. audio selects the audio group; addToLibrary (files from the file manager, not
+// materials) also puts each added file into the material library. Returns the number added.
 int AddFilesInOrder(IPictavoCtrl* ctrl, int32_t track, int32_t index, const QStringList& files, bool audio,
-                    QWidget* parent);
+                    bool addToLibrary, QWidget* parent);
 
 // The files of a drop split by their kind: pictures and videos, and audio; others are left out.
 void SplitByKind(const QStringList& files, QStringList* visual, QStringList* audio);

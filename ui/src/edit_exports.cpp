@@ -2,6 +2,7 @@
 #include "clip_edits.h"
 #include "pictavo_ctrl.h"
 #include "ui/tavo_ui.h"
+#include "ui/tavo_ui_safety.h"
 
 using tavoui::edits::Change;
 
@@ -32,4 +33,13 @@ PT_EXTERN_C HRESULT CommitTavoUIPendingEdits(IPictavoCtrl* ctrl) {
         return E_POINTER;
     c->CommitPendingEdits();
     return S_OK;
+}
+
+PT_EXTERN_C int32_t TavoUIAddingFiles(IPictavoCtrl* ctrl, int32_t stop) {
+    CPictavoCtrl* c = CPictavoCtrl::FromInterface(ctrl);
+    if (!c || !c->Busy())
+        return 0;
+    if (stop)
+        c->StopAddingFiles();
+    return 1;
 }

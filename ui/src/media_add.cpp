@@ -1,6 +1,7 @@
 #include "media_add.h"
 
 #include "media/tavo_media.h"
+#include "ui/qt_text.h"
 #include "ui/tavo_ui.h"
 #include "ui_util.h"
 
@@ -28,9 +29,7 @@ struct ImageDetCloser {
 using MediaDetPtr = std::unique_ptr<ITavoMediaDet, MediaDetCloser>;
 using ImageDetPtr = std::unique_ptr<ITavoImageDet, ImageDetCloser>;
 
-const char16_t* u16(const QString& s) {
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
+using tavoui::u16;
 
 QString tempName(const QString& folder) {
     return folder + QLatin1String(".part-") + QUuid::createUuid().toString(QUuid::Id128) +

@@ -3,7 +3,9 @@
 #include "board_common.h"
 #include "data/tavo_data.h"
 #include "material/i_tavo_material_ctrl.h"
+#include "material/i_tavo_material_wnd.h"
 #include "settings/clip_settings.h"
+#include "ui/qt_text.h"
 #include "ui_config.h"
 #include "ui_util.h"
 
@@ -33,9 +35,7 @@ namespace {
 constexpr int64_t kTransitionDuration = 20000000; // 2 s
 constexpr int kProgressDelayMs = 400;
 
-const char16_t* u16(const QString& s) {
-    return reinterpret_cast<const char16_t*>(s.utf16());
-}
+using tavoui::u16;
 
 // Workers give way to the user-interface thread, so that the window keeps painting on a busy
 // machine; decoder threads they start inherit the lower priority. (Linux keeps the nice value per
@@ -61,6 +61,7 @@ bool relayedAtOnce(uint32_t event) {
     case SyncFullScreenOff:
     case SyncCommitPending:
     case SyncEditCaption:
+    case SyncShowPosition:
         return true;
     default:
         return false;
@@ -161,8 +162,9 @@ CPictavoCtrl* CPictavoCtrl::FromInterface(IPictavoCtrl* ctrl) {
 
 HRESULT CPictavoCtrl::Release() {
     if (inCommand()) {
-        // Files are being added below us on the stack: finish there.
+        // Files are being added below us on the stack: they stop, and the release finishes there.
         m_releasePending = true;
+        StopAddingFiles();
         return S_OK;
     }
     CloseProject();
@@ -173,6 +175,12 @@ HRESULT CPictavoCtrl::Release() {
         m_material->SetPictavoCtrl(nullptr); // it must not hand materials to a control that is gone
     delete this;                             // made by CreateTavoUIPictavoCtrl
     return S_OK;
+}
+
+void CPictavoCtrl::StopAddingFiles() {
+    const auto batches = m_stopBatches;
+    for (const auto& stop : batches)
+        stop();
 }
 
 HRESULT CPictavoCtrl::UpdateLanguage() {
@@ -451,6 +459,10 @@ HRESULT CPictavoCtrl::Notify(ITavoUISyncView* sender, uint32_t classCode, uint32
     if (event == SyncSelected && object != m_selection.object)
         CommitPendingEdits(); // what is typed belongs to the object being left
     m_safety->NoteChange(classCode, event, object);
+    if (event == SyncPlayStarted || event == SyncPlayStopped)
+        m_playing = event == SyncPlayStarted;
+    else if (event == SyncProjectOpened || event == SyncProjectClosing)
+        m_playing = false;
     if (event == SyncTimeChanged || event == SyncRemoved)
         clampPositions();
     if (relayedAtOnce(event)) {
@@ -497,7 +509,7 @@ HRESULT CPictavoCtrl::BrowseAddVisual(int32_t track, int32_t index) {
         return S_OK;
     const QStringList files = browse(true);
     if (!files.isEmpty())
-        AddFiles(track, index, files, FileRole::Visual, true, QApplication::activeWindow());
+        AddFiles(track, index, files, FileRole::Visual, true, QApplication::activeWindow(), true);
     return S_OK;
 }
 
@@ -511,7 +523,7 @@ HRESULT CPictavoCtrl::BrowseAddAudio(int32_t track, int32_t index) {
         return S_OK;
     const QStringList files = browse(false);
     if (!files.isEmpty())
-        AddFiles(track, index, files, FileRole::Audio, true, QApplication::activeWindow());
+        AddFiles(track, index, files, FileRole::Audio, true, QApplication::activeWindow(), true);
     return S_OK;
 }
 
@@ -531,24 +543,36 @@ HRESULT CPictavoCtrl::AddFile(int32_t track, int32_t index, const char16_t* path
     }
 }
 
-HRESULT CPictavoCtrl::addOne(int32_t track, int32_t index, const char16_t* path, MediaRole role) {
+HRESULT CPictavoCtrl::addOne(int32_t track, int32_t index, const char16_t* path, MediaRole role,
+                             bool addToLibrary) {
     if (!path)
         return E_POINTER;
     if (!m_project || inCommand())
         return E_FAIL;
     const AddReport report = AddFiles(track, index, QStringList{QString::fromUtf16(path)},
-                                      role == MediaRole::Visual ? FileRole::Visual : FileRole::Audio, false);
+                                      role == MediaRole::Visual ? FileRole::Visual : FileRole::Audio, false,
+                                      nullptr, addToLibrary);
     return report.lastResult; // nothing of this object is used after AddFiles: it may be gone
 }
 
-// The material library's own add is reached through its windows, which come with the material
-// windows; until then the add-to-library flag has no effect here.
-HRESULT CPictavoCtrl::AddVisualFile(int32_t track, int32_t index, const char16_t* path, int32_t) {
-    return addOne(track, index, path, MediaRole::Visual);
+HRESULT CPictavoCtrl::AddVisualFile(int32_t track, int32_t index, const char16_t* path,
+                                    int32_t addToLibrary) {
+    return addOne(track, index, path, MediaRole::Visual, addToLibrary != 0);
 }
 
-HRESULT CPictavoCtrl::AddAudioFile(int32_t track, int32_t index, const char16_t* path, int32_t) {
-    return addOne(track, index, path, MediaRole::Audio);
+HRESULT CPictavoCtrl::AddAudioFile(int32_t track, int32_t index, const char16_t* path, int32_t addToLibrary) {
+    return addOne(track, index, path, MediaRole::Audio, addToLibrary != 0);
+}
+
+void CPictavoCtrl::addToLibrary(const QString& path, MediaRole role) {
+    if (!m_material)
+        return;
+    ITavoMaterialWnd* window = nullptr;
+    const HRESULT hr =
+        role == MediaRole::Audio ? m_material->GetAudioWnd(&window) : m_material->GetVideoWnd(&window);
+    // The library refuses a file it holds already; the project keeps the clip either way.
+    if (SUCCEEDED(hr) && window)
+        window->AddFile(u16(path));
 }
 
 HRESULT CPictavoCtrl::AddText(int32_t track, int32_t index, const char16_t* caption) {
@@ -619,10 +643,23 @@ void CPictavoCtrl::WaitForCancelledFiles() {
 }
 
 CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, const QStringList& paths,
-                                               FileRole role, bool reportFailures, QWidget* parent) {
+                                               FileRole role, bool reportFailures, QWidget* parent,
+                                               bool addToLibrary) {
     AddReport report;
     if (!m_project || inCommand() || paths.isEmpty()) {
         report.lastResult = E_FAIL;
+        return report;
+    }
+    if (m_playing) {
+        // The engine plays from the project: nothing is added until it stops.
+        report.lastResult = TAVOUI_E_PLAYING;
+        if (reportFailures) {
+            auto* box = new QMessageBox(QMessageBox::Information, QStringLiteral("Pictavo"),
+                                        QStringLiteral("Stop the playback to add files to the project."),
+                                        QMessageBox::Ok, parent);
+            box->setAttribute(Qt::WA_DeleteOnClose);
+            box->open();
+        }
         return report;
     }
     ++m_busy;
@@ -685,10 +722,12 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
     progress->setAutoReset(false);
     progress->setAutoClose(false);
     progress->setValue(0);
-    QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, [&] {
+    const auto stop = [&] {
         shared->cancel = true;
         loop.quit();
-    });
+    };
+    QObject::connect(progress.get(), &QProgressDialog::canceled, &loop, stop);
+    m_stopBatches.push_back(stop);
 
     int32_t place = index;
     for (qsizetype next = 0; next < paths.size();) {
@@ -722,6 +761,8 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
             ++report.added;
             if (place >= 0)
                 ++place;
+            if (addToLibrary)
+                this->addToLibrary(media->path, roleOf(media->path));
         } else {
             report.failures << QStringLiteral("%1: %2").arg(QDir::toNativeSeparators(media->path),
                                                             media->error);
@@ -729,6 +770,7 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
         ++next;
         progress->setValue(static_cast<int>(next));
     }
+    m_stopBatches.pop_back();
     report.cancelled = shared->cancel;
     if (report.cancelled && report.lastResult == S_OK && paths.size() == 1)
         report.lastResult = E_ABORT;

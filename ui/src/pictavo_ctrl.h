@@ -18,6 +18,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -75,14 +76,16 @@ public:
     // negative index). With showProgress, a cancellable progress dialog appears when the work takes
     // more than a moment, and the failures are shown in one message at the end (parent: the
     // dialogs' parent, may be null). The user-interface thread keeps handling events meanwhile.
-    // Used by the file dialogs and by the views' file drops. When the control is released while
-    // the files are being added, the release completes before AddFiles returns: callers use only
-    // the returned report afterwards.
+    // Used by the file dialogs and by the views' file drops. With addToLibrary, every file added
+    // to the project is also handed to the material window of its kind ("My Video" for pictures
+    // and videos, "My Audio" for sounds), when a material control is known. When the control is
+    // released while the files are being added, the release completes before AddFiles returns:
+    // callers use only the returned report afterwards.
     // Cancel answers at once: a file still being inspected then is left to its worker, which
     // drops what it made (its pictures too) when it ends; the control waits for such workers only
     // when it goes.
     AddReport AddFiles(int32_t track, int32_t index, const QStringList& paths, FileRole role,
-                       bool showProgress, QWidget* parent = nullptr);
+                       bool showProgress, QWidget* parent = nullptr, bool addToLibrary = false);
     // Waits until the workers of cancelled files have ended (the destructor; tests).
     void WaitForCancelledFiles();
 
@@ -99,6 +102,10 @@ public:
     ITavoProject* CurrentProject() const { return m_project; }
     // Files are being added (a local event loop runs below).
     bool Busy() const { return m_busy > 0; }
+    // Ends the running batches of AddFiles as soon as the file in hand is done.
+    void StopAddingFiles();
+    // The project plays (between SyncPlayStarted and SyncPlayStopped): files are not added then.
+    bool Playing() const { return m_playing; }
     CProjectSafety& Safety() { return *m_safety; }
     // The control behind an interface, when it is one of this library's; else null.
     static CPictavoCtrl* FromInterface(IPictavoCtrl* ctrl);
@@ -156,7 +163,10 @@ private:
     // SyncAdded, then SyncSelected for a new clip.
     void announce(uint32_t classCode, void* clip);
     HRESULT commit(int32_t track, int32_t index, tavoui::PreparedMedia& media, tavoui::MediaRole role);
-    HRESULT addOne(int32_t track, int32_t index, const char16_t* path, tavoui::MediaRole role);
+    HRESULT addOne(int32_t track, int32_t index, const char16_t* path, tavoui::MediaRole role,
+                   bool addToLibrary);
+    // Hands a file just added to the project to the material window of its role.
+    void addToLibrary(const QString& path, tavoui::MediaRole role);
     QStringList browse(bool visual);
     bool inCommand() const { return m_busy > 0; }
 
@@ -168,6 +178,8 @@ private:
     int64_t m_startPosition = 0;
     int64_t m_playPosition = 0;
     int m_busy = 0;              // files being added (a local event loop runs)
+    bool m_playing = false;      // the project plays
+    std::vector<std::function<void()>> m_stopBatches; // one per AddFiles on the stack
     int m_editBatch = 0;         // an edit request is writing its batch
     bool m_committing = false;   // CommitPendingEdits runs
     uint64_t m_projectEpoch = 0; // changes whenever the project is closed

@@ -3,6 +3,7 @@
 #include "pictavo_ctrl.h"
 #include "safety.h"
 
+#include "settings/clip_settings.h"
 #include "settings/keys.h"
 #include "ui/tavo_ui.h"
 
@@ -61,6 +62,7 @@ constexpr IntRange kTextULongs[] = {
     {Key::ShadowTransparency, 0, 255},
     {Key::BackgroundTransparency, 0, 255},
 };
+constexpr IntRange kFit[] = {{Key::FitMode, 0, pt::settings::kFitModeCount - 1}};
 constexpr PartnerRange kCrop[] = {
     {Key::CropLeft, 0.0, Key::CropWidth},
     {Key::CropTop, 0.0, Key::CropHeight},
@@ -98,8 +100,8 @@ constexpr TimeRule kTransTimes[] = {
     {Key::RenderDuration, check<ITavoVideoTrans, &ITavoVideoTrans::CheckDuration>},
 };
 
-const MonitorRules kVideoRules{kVideoLongs, {}, true, kCrop, kVideoTimes};
-const MonitorRules kPictureRules{kVisualEffects, {}, false, kCrop, kPictureTimes};
+const MonitorRules kVideoRules{kVideoLongs, kFit, true, kCrop, kVideoTimes};
+const MonitorRules kPictureRules{kVisualEffects, kFit, false, kCrop, kPictureTimes};
 const MonitorRules kTextRules{{}, kTextULongs, false, kLayout, kTextTimes};
 const MonitorRules kAudioRules{kVolume, {}, true, {}, kAudioTimes};
 const MonitorRules kTransRules{{}, {}, false, {}, kTransTimes};

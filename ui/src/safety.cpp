@@ -5,6 +5,7 @@
 #include "data/tavo_data.h"
 #include "pictavo_ctrl.h"
 #include "settings/keys.h"
+#include "ui/qt_text.h"
 #include "ui_util.h"
 
 #include <QCoreApplication>
@@ -17,7 +18,6 @@
 #include <QSaveFile>
 #include <QStandardPaths>
 #include <QXmlStreamReader>
-
 #include <algorithm>
 #include <cerrno>
 #include <csignal>
@@ -49,7 +49,7 @@ HRESULT writePathList(const QStringList& list, char16_t* paths, int32_t size) {
     return S_OK;
 }
 
-const char16_t* u16(const QString& s) { return reinterpret_cast<const char16_t*>(s.utf16()); }
+using tavoui::u16;
 
 std::string local8(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -171,6 +171,7 @@ QString nameOfEdit(uint32_t classCode, const std::u16string& path) {
     case Key::RotateDegree:
     case Key::FlipHorizontal:
     case Key::FlipVertical: return QStringLiteral("Rotate");
+    case Key::FitMode: return QStringLiteral("Change Fit");
     case Key::SourceFile: return QStringLiteral("Relink Media");
     case Key::Count: return QStringLiteral("Change Property");
     default: break;

@@ -74,8 +74,10 @@ void CTavoUIWidget::updateAutoScroll(const QPoint& at) {
 void CTavoUIWidget::dragEnterEvent(QDragEnterEvent* event) {
     const QPoint at = event->position().toPoint();
     m_fileDrag = !CTavoUIWnd::LocalFiles(event->mimeData()).isEmpty();
-    const Qt::DropAction action =
-        m_fileDrag ? Qt::CopyAction : m_owner.OnDragEnter(event->mimeData(), event->possibleActions(), at);
+    const Qt::DropAction action = !m_owner.AcceptsDrops() ? Qt::IgnoreAction
+                                  : m_fileDrag
+                                      ? Qt::CopyAction
+                                      : m_owner.OnDragEnter(event->mimeData(), event->possibleActions(), at);
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -88,8 +90,10 @@ void CTavoUIWidget::dragEnterEvent(QDragEnterEvent* event) {
 void CTavoUIWidget::dragMoveEvent(QDragMoveEvent* event) {
     const QPoint at = event->position().toPoint();
     updateAutoScroll(at);
-    const Qt::DropAction action =
-        m_fileDrag ? Qt::CopyAction : m_owner.OnDragOver(event->mimeData(), event->possibleActions(), at);
+    const Qt::DropAction action = !m_owner.AcceptsDrops() ? Qt::IgnoreAction
+                                  : m_fileDrag
+                                      ? Qt::CopyAction
+                                      : m_owner.OnDragOver(event->mimeData(), event->possibleActions(), at);
     if (action == Qt::IgnoreAction) {
         event->ignore();
         return;
@@ -112,6 +116,10 @@ void CTavoUIWidget::dropEvent(QDropEvent* event) {
     const QPoint at = event->position().toPoint();
     const QStringList files = CTavoUIWnd::LocalFiles(event->mimeData());
     m_fileDrag = false;
+    if (!m_owner.AcceptsDrops()) {
+        event->ignore();
+        return;
+    }
     if (!files.isEmpty()) {
         event->setDropAction(Qt::CopyAction);
         event->accept();

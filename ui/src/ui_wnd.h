@@ -87,6 +87,9 @@ public:
     virtual void OnMouseLeave() {}
     virtual void OnWheel(QWheelEvent*) {}
     virtual void OnKeyPress(QKeyEvent*) {}
+    // Whether the window takes drops now; when false every drag is refused (the cursor says so)
+    // before the hooks below are asked.
+    virtual bool AcceptsDrops() const { return true; }
     virtual Qt::DropAction OnDragEnter(const QMimeData*, Qt::DropActions, const QPoint&) {
         return Qt::IgnoreAction;
     }

@@ -3,6 +3,8 @@
 #include "board_common.h"
 #include "clip_edits.h"
 #include "drag_payload.h"
+#include "settings/values.h"
+#include "ui/qt_text.h"
 #include "ui_config.h"
 #include "ui_util.h"
 #include "widgets.h"
@@ -53,11 +55,7 @@ std::optional<int64_t> leadingNumber(const QString& text) {
     return negative ? -value : value;
 }
 
-QString timeText(int64_t time) {
-    char16_t text[256] = {};
-    FormatTimeText(time, 0, 1, text);
-    return QString::fromUtf16(text);
-}
+using tavoui::TimeText;
 
 // The duration edit: Return commits (through editingFinished), Escape drops the text.
 class CPtDurationEdit final : public QLineEdit {
@@ -353,15 +351,15 @@ void CPtSBAudioBoard::fillRow(int i) {
         return;
     ITavoAudioClip* clip = m_rows[size_t(i)];
     IPtDataPropertyBag* bag = clip->GetPropertyBag();
-    const QString file = BagText(bag, Key::SourceFile);
+    const QString file = qs(pt::settings::getText(bag, Key::SourceFile));
     item->setText(0, QString::number(m_track ? m_track->GetLevel() : 0u));
     item->setText(1, QString::number(std::max(clip->GetIndex(), 0)));
     item->setText(2, file);
-    item->setText(3, QString::number(BagInt64(bag, Key::SourceDuration) / kTavoOneSecond));
+    item->setText(3, QString::number(pt::settings::getInt64(bag, Key::SourceDuration) / kTavoOneSecond));
     item->setTextAlignment(0, Qt::AlignCenter);
     item->setTextAlignment(1, Qt::AlignCenter);
-    item->setToolTip(
-        2, QStringLiteral("%1\n%2").arg(DisplayName(file), timeText(BagInt64(bag, Key::RenderDuration))));
+    item->setToolTip(2, QStringLiteral("%1\n%2").arg(
+                            DisplayName(file), TimeText(pt::settings::getInt64(bag, Key::RenderDuration))));
 }
 
 void CPtSBAudioBoard::RefreshRows() {
@@ -636,12 +634,12 @@ int CPtStoryboardWnd::unitAt(const QPoint& at) const {
 }
 
 QString CPtStoryboardWnd::clipDurationText(int i) const {
-    return timeText(BagInt64(m_video.clip(i)->GetPropertyBag(), Key::RenderDuration));
+    return TimeText(pt::settings::getInt64(m_video.clip(i)->GetPropertyBag(), Key::RenderDuration));
 }
 
 QString CPtStoryboardWnd::transDurationText(int i) const {
     ITavoVideoTrans* t = m_video.transition(i);
-    return t ? timeText(BagInt64(t->GetPropertyBag(), Key::RenderDuration)) : QString();
+    return t ? TimeText(pt::settings::getInt64(t->GetPropertyBag(), Key::RenderDuration)) : QString();
 }
 
 // ---- painting ----
@@ -679,7 +677,8 @@ void CPtStoryboardWnd::OnPaint(QPainter& p, const QRect&) {
         } else {
             p.fillRect(poster, QColor(0x14, 0x17, 0x1C));
             p.setPen(QColor(0x8A, 0x93, 0xA0));
-            const QString name = DisplayName(BagText(clip->GetPropertyBag(), Key::SourceFile));
+            const QString name =
+                DisplayName(qs(pt::settings::getText(clip->GetPropertyBag(), Key::SourceFile)));
             p.drawText(poster.adjusted(3, 3, -3, -3), Qt::AlignCenter | Qt::TextWrapAnywhere,
                        p.fontMetrics().elidedText(name, Qt::ElideMiddle, poster.width() * 2 - 12));
         }
@@ -816,7 +815,7 @@ void CPtStoryboardWnd::beginEdit() {
     }
     m_editing = true;
     m_edit->setGeometry(rect);
-    m_edit->setText(QString::number(BagInt64(bag, Key::RenderDuration) / kTavoOneSecond));
+    m_edit->setText(QString::number(pt::settings::getInt64(bag, Key::RenderDuration) / kTavoOneSecond));
     m_edit->show();
     m_edit->selectAll();
     m_edit->setFocus();
@@ -925,8 +924,8 @@ void CPtStoryboardWnd::updateToolTip(const QPoint& at) {
     for (int i = 0; i < m_video.clipCount() && tip.isEmpty(); ++i) {
         if (clipCellRect(i).contains(at)) {
             IPtDataPropertyBag* bag = m_video.clip(i)->GetPropertyBag();
-            tip =
-                QStringLiteral("%1\n%2").arg(DisplayName(BagText(bag, Key::SourceFile)), clipDurationText(i));
+            tip = QStringLiteral("%1\n%2").arg(DisplayName(qs(pt::settings::getText(bag, Key::SourceFile))),
+                                               clipDurationText(i));
         } else if (i + 1 < m_video.clipCount() && transCellRect(i).contains(at) && m_video.transition(i)) {
             tip = QStringLiteral("%1\n%2").arg(TransitionName(m_video.transition(i)), transDurationText(i));
         }
@@ -998,13 +997,13 @@ Qt::DropAction CPtStoryboardWnd::OnDropEx(const QMimeData* mime, Qt::DropAction 
     const int target = unitAt(at);
     if (HasFormat(mime, kPtMVideo)) {
         const QStringList files = MaterialFiles(mime, kPtMVideo);
-        return AddFilesInOrder(m_ctrl, 0, target, files, false, WndHandle()) > 0 ? Qt::CopyAction
-                                                                                 : Qt::IgnoreAction;
+        return AddFilesInOrder(m_ctrl, 0, target, files, false, false, WndHandle()) > 0 ? Qt::CopyAction
+                                                                                        : Qt::IgnoreAction;
     }
     if (HasFormat(mime, kPtMAudio)) {
         const QStringList files = MaterialFiles(mime, kPtMAudio);
-        return AddFilesInOrder(m_ctrl, 0, -1, files, true, WndHandle()) > 0 ? Qt::CopyAction
-                                                                            : Qt::IgnoreAction;
+        return AddFilesInOrder(m_ctrl, 0, -1, files, true, false, WndHandle()) > 0 ? Qt::CopyAction
+                                                                                   : Qt::IgnoreAction;
     }
     auto* clip = static_cast<ITavoVideoClip*>(ResolveClip(project(), mime, kPtBVideo, kTavoKindVideoClip));
     if (!clip || (action != Qt::MoveAction && action != Qt::CopyAction))
@@ -1026,19 +1025,19 @@ void CPtStoryboardWnd::OnDropFiles(const QStringList& files, const QPoint& at) {
     QStringList visual, audio;
     SplitByKind(files, &visual, &audio);
     const int target = unitAt(at);
-    AddFilesInOrder(m_ctrl, 0, target, visual, false, WndHandle());
-    AddFilesInOrder(m_ctrl, 0, -1, audio, true, WndHandle());
+    AddFilesInOrder(m_ctrl, 0, target, visual, false, true, WndHandle());
+    AddFilesInOrder(m_ctrl, 0, -1, audio, true, true, WndHandle());
 }
 
 Qt::DropAction CPtStoryboardWnd::dropOnAudio(const QMimeData* mime, Qt::DropAction action, int row) {
     if (!m_ctrl || m_playing)
         return Qt::IgnoreAction;
     if (HasFormat(mime, kPtMVideo))
-        return AddFilesInOrder(m_ctrl, 0, -1, MaterialFiles(mime, kPtMVideo), false, WndHandle()) > 0
+        return AddFilesInOrder(m_ctrl, 0, -1, MaterialFiles(mime, kPtMVideo), false, false, WndHandle()) > 0
                    ? Qt::CopyAction
                    : Qt::IgnoreAction;
     if (HasFormat(mime, kPtMAudio))
-        return AddFilesInOrder(m_ctrl, 0, row, MaterialFiles(mime, kPtMAudio), true, WndHandle()) > 0
+        return AddFilesInOrder(m_ctrl, 0, row, MaterialFiles(mime, kPtMAudio), true, false, WndHandle()) > 0
                    ? Qt::CopyAction
                    : Qt::IgnoreAction;
     auto* clip = static_cast<ITavoAudioClip*>(ResolveClip(project(), mime, kPtBAudio, kTavoKindAudioClip));
@@ -1056,8 +1055,8 @@ void CPtStoryboardWnd::dropFilesOnAudio(const QStringList& files, int row) {
         return;
     QStringList visual, audio;
     SplitByKind(files, &visual, &audio);
-    AddFilesInOrder(m_ctrl, 0, -1, visual, false, WndHandle());
-    AddFilesInOrder(m_ctrl, 0, row, audio, true, WndHandle());
+    AddFilesInOrder(m_ctrl, 0, -1, visual, false, true, WndHandle());
+    AddFilesInOrder(m_ctrl, 0, row, audio, true, true, WndHandle());
 }
 
 // ---- export ----

@@ -3,7 +3,7 @@
 // project changes; the property monitors' limits and reactions; additions from real media made by
 // ffmpeg with their thumbnails and posters; copies, removals and positions.
 #include "data/tavo_data.h"
-#include "material/i_tavo_material_ctrl.h"
+#include "material_fake.h"
 #include "media/tavo_media.h"
 #include "settings/keys.h"
 #include "test_env.h"
@@ -279,19 +279,7 @@ TEST_F(Hub, ViewRegistrationAndLanguage) {
 }
 
 // A material control that records which project control it serves.
-struct FakeMaterialCtrl : ITavoMaterialCtrl {
-    HRESULT SetTextFile(const char16_t*) override { return S_OK; }
-    HRESULT SetBaseFolder(const char16_t*) override { return S_OK; }
-    HRESULT SetTempFolder(const char16_t*) override { return S_OK; }
-    HRESULT SetAudioPoster(const char16_t*) override { return S_OK; }
-    HRESULT GetVideoWnd(ITavoMaterialWnd**) override { return E_FAIL; }
-    HRESULT GetAudioWnd(ITavoMaterialWnd**) override { return E_FAIL; }
-    HRESULT SetPictavoCtrl(IPictavoCtrl* c) override {
-        served = c;
-        return S_OK;
-    }
-    IPictavoCtrl* served = reinterpret_cast<IPictavoCtrl*>(1);
-};
+using FakeMaterialCtrl = RecordingMaterialCtrl;
 
 TEST_F(Hub, MaterialControlNeverKeepsAStaleControl) {
     FakeMaterialCtrl first, second;
@@ -419,6 +407,38 @@ TEST_F(Hub, PictureTextAndAudioAdditions) {
               S_OK);
     EXPECT_EQ(audioCount(), 2);
     EXPECT_EQ(ctrl->AddAudioFile(0, -1, u16(pic).c_str(), 0), E_FAIL);
+}
+
+// The add-to-library flag: files added with it also go to "My Video" or "My Audio"; without it,
+// or when the addition fails, the library is left alone.
+TEST_F(Hub, FilesAddedWithTheLibraryFlagAlsoGoToTheLibrary) {
+    RecordingMaterialCtrl material;
+    ASSERT_EQ(ctrl->SetMaterialCtrl(&material), S_OK);
+    const QString pic = picture(QStringLiteral("library.png"));
+    const QString wav = sineWav(2);
+    const QString video = QString::fromStdString(fixtures::numberedMp4());
+    ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(pic).c_str(), 0), S_OK);
+    ASSERT_EQ(ctrl->AddAudioFile(0, -1, u16(wav).c_str(), 0), S_OK);
+    EXPECT_TRUE(material.video.added.isEmpty());
+    EXPECT_TRUE(material.audio.added.isEmpty());
+
+    ASSERT_EQ(ctrl->AddVisualFile(0, -1, u16(pic).c_str(), 1), S_OK);
+    ASSERT_EQ(ctrl->AddFile(0, -1, u16(video).c_str(), 1), S_OK);
+    ASSERT_EQ(ctrl->AddAudioFile(0, -1, u16(wav).c_str(), 1), S_OK);
+    ASSERT_EQ(ctrl->AddAudioFile(0, -1, u16(video).c_str(), 1), S_OK); // the sound of a video
+    EXPECT_EQ(material.video.added, (QStringList{pic, video}));
+    EXPECT_EQ(material.audio.added, (QStringList{wav, video}));
+
+    EXPECT_EQ(ctrl->AddAudioFile(0, -1, u16(pic).c_str(), 1), E_FAIL); // a picture has no sound
+    EXPECT_EQ(material.audio.added.size(), 2);
+
+    // A material control without windows: the project still gets the file.
+    RecordingMaterialCtrl windowless(false);
+    ASSERT_EQ(ctrl->SetMaterialCtrl(&windowless), S_OK);
+    const int32_t before = videoCount();
+    EXPECT_EQ(ctrl->AddVisualFile(0, -1, u16(pic).c_str(), 1), S_OK);
+    EXPECT_EQ(videoCount(), before + 1);
+    ctrl->SetMaterialCtrl(nullptr);
 }
 
 TEST_F(Hub, FilesThatCannotBeAddedLeaveNothingBehind) {

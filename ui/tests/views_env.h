@@ -9,16 +9,17 @@
 #include "media/tavo_media.h"
 #include "pictavo_ctrl.h"
 #include "settings/keys.h"
+#include "settings/values.h"
 #include "test_env.h"
 #include "ui_config.h"
 
 #include <QApplication>
-#include <QEventLoop>
-#include <QTimer>
 #include <QDrag>
+#include <QEventLoop>
 #include <QImage>
 #include <QMimeData>
 #include <QMouseEvent>
+#include <QTimer>
 #include <QUrl>
 #include <QWidget>
 #include <vector>
@@ -158,7 +159,8 @@ inline QStringList videoNames(ITavoProject* project) {
     for (int32_t i = 0; i < track->GetClipCount(); ++i) {
         ITavoVideoClip* clip = nullptr;
         track->GetClipAt(i, &clip);
-        names << tavoui::DisplayName(tavoui::BagText(clip->GetPropertyBag(), Key::SourceFile));
+        names << tavoui::DisplayName(
+            QString::fromStdU16String(pt::settings::getText(clip->GetPropertyBag(), Key::SourceFile)));
     }
     return names;
 }

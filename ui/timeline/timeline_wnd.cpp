@@ -3,6 +3,8 @@
 #include "board_common.h"
 #include "clip_edits.h"
 #include "drag_payload.h"
+#include "settings/values.h"
+#include "ui/qt_text.h"
 #include "ui_config.h"
 #include "ui_util.h"
 #include "widgets.h"
@@ -52,11 +54,7 @@ int32_t indexOf(uint32_t classCode, void* object) {
         classCode, object, [](auto* o) { return o->GetIndex(); }, int32_t(-1));
 }
 
-QString timeText(int64_t time, bool ms, bool dropHours) {
-    char16_t text[256] = {};
-    FormatTimeText(time, ms ? 1 : 0, dropHours ? 1 : 0, text);
-    return QString::fromUtf16(text);
-}
+using tavoui::TimeText;
 
 int clampPixel(int64_t x) {
     return static_cast<int>(std::clamp<int64_t>(x, -1000000, 1000000000));
@@ -174,8 +172,8 @@ void CPtTimelineWnd::recompute(CPtTLLineTrack& track, size_t from) {
     for (size_t i = from; i < track.items.size(); ++i) {
         CPtTLTrackItem& item = track.items[i];
         IPtDataPropertyBag* bag = bagOf(item.classCode, item.object);
-        item.start = BagInt64(bag, Key::RenderStart);
-        item.end = item.start + BagInt64(bag, Key::RenderDuration);
+        item.start = pt::settings::getInt64(bag, Key::RenderStart);
+        item.end = item.start + pt::settings::getInt64(bag, Key::RenderDuration);
     }
 }
 
@@ -626,6 +624,15 @@ bool CPtTimelineWnd::SelectByTime(int64_t t) {
     return true;
 }
 
+void CPtTimelineWnd::SeekByHand(int64_t t) {
+    if (!SelectByTime(t))
+        return;
+    SetSeekPosition(t);
+    if (!m_ctrl || FAILED(m_ctrl->SetPlayPosition(t)))
+        return;
+    m_ctrl->Notify(this, kTavoKindProject, SyncShowPosition, project());
+}
+
 void CPtTimelineWnd::SetSeekPosition(int64_t t) {
     QWidget* w = WndHandle();
     const QRect before = thumbRect();
@@ -709,7 +716,7 @@ void CPtTimelineWnd::OnPaint(QPainter& p, const QRect& dirty) {
         const int x = int(origin + k * labelStep);
         const int64_t t = k * m_units.interval * m_units.ms * 10000;
         p.drawText(QRect(x + 3, m_scaleRect.top() + 1, labelStep, m_scaleRect.height() - 11),
-                   Qt::AlignLeft | Qt::AlignVCenter, timeText(t, withMs, false));
+                   Qt::AlignLeft | Qt::AlignVCenter, TimeText(t, withMs, false));
     }
     p.restore();
 
@@ -771,12 +778,13 @@ void CPtTimelineWnd::OnPaint(QPainter& p, const QRect& dirty) {
         }
         if (ClipMediaMissing(m_ctrl, clip->GetPropertyBag()))
             PaintMissingMark(p, inner.intersected(visible));
-        if (item.mediaKind == kTavoMediaVideo && BagULong(clip->GetPropertyBag(), Key::AudioContained) != 0) {
+        if (item.mediaKind == kTavoMediaVideo &&
+            pt::settings::getULong(clip->GetPropertyBag(), Key::AudioContained) != 0) {
             QRect sound = r;
             sound.setTop(c.videoSubAudio.top);
             style(kGreen, em);
             p.drawRect(sound);
-            caption(sound, DisplayName(BagText(clip->GetPropertyBag(), Key::SourceFile)));
+            caption(sound, DisplayName(qs(pt::settings::getText(clip->GetPropertyBag(), Key::SourceFile))));
         }
     });
     const CPtTLLineTrack& trans = m_video.tracks[1];
@@ -804,13 +812,14 @@ void CPtTimelineWnd::OnPaint(QPainter& p, const QRect& dirty) {
         each(track, [&](const CPtTLTrackItem& item, const QRect& r) {
             style(kOrange, item.object == m_text.selected || item.object == m_text.hovered);
             p.drawRect(r);
-            caption(r, BagText(static_cast<ITavoTextClip*>(item.object)->GetPropertyBag(), Key::Caption));
+            caption(r, qs(pt::settings::getText(static_cast<ITavoTextClip*>(item.object)->GetPropertyBag(),
+                                                Key::Caption)));
         });
     each(m_audio.tracks[0], [&](const CPtTLTrackItem& item, const QRect& r) {
         style(kOrange, item.object == m_audio.selected || item.object == m_audio.hovered);
         p.drawRect(r);
-        caption(r, DisplayName(BagText(static_cast<ITavoAudioClip*>(item.object)->GetPropertyBag(),
-                                       Key::SourceFile)));
+        caption(r, DisplayName(qs(pt::settings::getText(
+                       static_cast<ITavoAudioClip*>(item.object)->GetPropertyBag(), Key::SourceFile))));
         if (ClipMediaMissing(m_ctrl, static_cast<ITavoAudioClip*>(item.object)->GetPropertyBag()))
             PaintMissingMark(p, r.adjusted(1, 1, 0, 0).intersected(visible));
     });
@@ -865,9 +874,7 @@ void CPtTimelineWnd::OnMousePress(QMouseEvent* event) {
         return;
     }
     if (m_scaleRect.contains(at)) {
-        const int64_t t = timeAt(at.x());
-        if (SelectByTime(t))
-            SetSeekPosition(t);
+        SeekByHand(timeAt(at.x()));
         return;
     }
     if (at.x() < m_left)
@@ -971,9 +978,7 @@ void CPtTimelineWnd::OnMouseMove(QMouseEvent* event) {
     const QPoint at = event->position().toPoint();
     QWidget* w = WndHandle();
     if (m_thumbDrag) {
-        const int64_t t = timeAt(at.x());
-        if (SelectByTime(t))
-            SetSeekPosition(t);
+        SeekByHand(timeAt(at.x()));
         return;
     }
     if (m_edge != Edge::None) {
@@ -999,13 +1004,13 @@ void CPtTimelineWnd::OnMouseMove(QMouseEvent* event) {
         if (ti >= 0 && ti + 1 < int(clips.items.size())) {
             const CPtTLTrackItem& item = trans.items[size_t(ti)];
             tip = QStringLiteral("%1\n%2").arg(TransitionName(static_cast<ITavoVideoTrans*>(item.object)),
-                                               timeText(item.end - item.start, true, true));
+                                               TimeText(item.end - item.start, true, true));
         } else if (i >= 0) {
             const CPtTLTrackItem& item = clips.items[size_t(i)];
             tip = QStringLiteral("%1\n%2").arg(
-                DisplayName(
-                    BagText(static_cast<ITavoVideoClip*>(item.object)->GetPropertyBag(), Key::SourceFile)),
-                timeText(item.end - item.start, true, true));
+                DisplayName(qs(pt::settings::getText(
+                    static_cast<ITavoVideoClip*>(item.object)->GetPropertyBag(), Key::SourceFile))),
+                TimeText(item.end - item.start, true, true));
         }
     } else {
         for (const CPtTLGroupLine* line : {&m_text, &m_audio}) {
@@ -1019,9 +1024,9 @@ void CPtTimelineWnd::OnMouseMove(QMouseEvent* event) {
                 edge = hitLeftEdge(track, item, at) || hitRightEdge(track, item, at);
                 IPtDataPropertyBag* bag = bagOf(item.classCode, item.object);
                 const QString name = item.classCode == kTavoKindTextClip
-                                         ? BagText(bag, Key::Caption)
-                                         : DisplayName(BagText(bag, Key::SourceFile));
-                tip = QStringLiteral("%1\n%2").arg(name, timeText(item.end - item.start, true, true));
+                                         ? qs(pt::settings::getText(bag, Key::Caption))
+                                         : DisplayName(qs(pt::settings::getText(bag, Key::SourceFile)));
+                tip = QStringLiteral("%1\n%2").arg(name, TimeText(item.end - item.start, true, true));
             }
         }
     }
@@ -1038,9 +1043,7 @@ void CPtTimelineWnd::OnMouseRelease(QMouseEvent* event) {
     m_pressed = false;
     if (m_thumbDrag) {
         m_thumbDrag = false;
-        const int64_t t = timeAt(at.x());
-        if (SelectByTime(t))
-            SetSeekPosition(t);
+        SeekByHand(timeAt(at.x()));
         return;
     }
     if (m_edge != Edge::None) {
@@ -1238,12 +1241,12 @@ Qt::DropAction CPtTimelineWnd::OnDropEx(const QMimeData* mime, Qt::DropAction ac
     };
     if (HasFormat(mime, kPtMVideo))
         return AddFilesInOrder(m_ctrl, 0, target(m_video, m_video.tracks[0]), MaterialFiles(mime, kPtMVideo),
-                               false, WndHandle()) > 0
+                               false, false, WndHandle()) > 0
                    ? Qt::CopyAction
                    : Qt::IgnoreAction;
     if (HasFormat(mime, kPtMAudio))
         return AddFilesInOrder(m_ctrl, 0, target(m_audio, m_audio.tracks[0]), MaterialFiles(mime, kPtMAudio),
-                               true, WndHandle()) > 0
+                               true, false, WndHandle()) > 0
                    ? Qt::CopyAction
                    : Qt::IgnoreAction;
     if (action != Qt::MoveAction && action != Qt::CopyAction)
@@ -1293,8 +1296,8 @@ void CPtTimelineWnd::OnDropFiles(const QStringList& files, const QPoint& at) {
     SplitByKind(files, &visual, &audio);
     const int videoTarget = m_video.contains(at.y()) ? itemAt(m_video.tracks[0], at) : -1;
     const int audioTarget = m_audio.contains(at.y()) ? itemAt(m_audio.tracks[0], at) : -1;
-    AddFilesInOrder(m_ctrl, 0, videoTarget, visual, false, WndHandle());
-    AddFilesInOrder(m_ctrl, 0, audioTarget, audio, true, WndHandle());
+    AddFilesInOrder(m_ctrl, 0, videoTarget, visual, false, true, WndHandle());
+    AddFilesInOrder(m_ctrl, 0, audioTarget, audio, true, true, WndHandle());
 }
 
 // ---- export ----

@@ -81,6 +81,9 @@ public:
     void SetSeekPosition(int64_t time);
     // Selects the first clip at time t (video, then audio, then text). False when there is none.
     bool SelectByTime(int64_t time);
+    // A seek by hand (scale press, thumb drag): selects by time and, when that succeeded, moves the
+    // seek and play positions there and asks the preview to show the project's picture there.
+    void SeekByHand(int64_t time);
     void scrollTo(int position);
 
 private:

@@ -9,6 +9,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 
 #include "component/export.h"
 #include "component/hresult.h"
@@ -65,6 +66,22 @@ PT_EXTERN_C HRESULT RelinkTavoMedia(ITavoProject* project, const char16_t* oldPa
 // Destroys the project and everything in it and sets *project to null. E_POINTER for a null address
 // or pointer, E_FAIL for a project not made by this library.
 PT_EXTERN_C HRESULT CloseTavoProject(ITavoProject** project);
+
+// How new picture and video clips take the frame's shape ("/Fit/Mode": 0 stretched to the frame, 1
+// fitted inside it with bars, 2 filling it cropped at the centre, 3 fitted over a blurred copy of
+// itself): the person's choice, which every insertion of a picture or video clip writes into the
+// new clip. Process-wide; it starts at 0, so programs that never set it keep making what they
+// made before (the desktop application and the converter set it). E_INVALIDARG above 3, S_OK.
+// Thread: the one that owns the projects.
+PT_EXTERN_C HRESULT SetTavoNewClipFit(uint32_t mode);
+PT_EXTERN_C uint32_t GetTavoNewClipFit();
+
+// The project's named value (ulong) "Music ends with the pictures": when 1, and the project has
+// pictures or videos, the music and every audio clip end with the last picture or video (fading out
+// over its last 2 seconds), and so does the project. A project file without the value is 0, as every
+// project saved before it, and so is a project only created; the editing controls' new-project
+// template has 1. Setting it recomputes the project's duration.
+inline constexpr char16_t kTavoMusicEndsWithPictures[] = u"MusicEndsWithPictures";
 
 // A new, empty parameter set; E_POINTER, E_OUTOFMEMORY, S_OK.
 PT_EXTERN_C HRESULT CreateTavoParams(ITavoDataParams** params);

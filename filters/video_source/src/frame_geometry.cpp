@@ -71,4 +71,55 @@ double motionPosition(int64_t segmentStart, int64_t sampleStart, int64_t renderD
     return std::clamp(p, 0.0, 1.0);
 }
 
+bool sameShape(double w, double h, int32_t frameWidth, int32_t frameHeight) {
+    if (!(w > 0) || !(h > 0) || frameWidth <= 0 || frameHeight <= 0)
+        return false;
+    const double ratio = (w / h) / (double(frameWidth) / double(frameHeight));
+    return std::abs(ratio - 1.0) <= 0.01;
+}
+
+namespace {
+// The length nearest to `exact` that leaves an even remainder of `whole`, so the bars on both
+// sides are equal; at least 1 and at most whole.
+double centredLength(double exact, int32_t whole) {
+    const double bars = std::round((double(whole) - exact) / 2.0);
+    return std::clamp(double(whole) - 2.0 * bars, 1.0, double(whole));
+}
+} // namespace
+
+FitPlacement fitPlacement(pt::settings::FitMode mode, const FrameRect& view, int32_t frameWidth,
+                          int32_t frameHeight) {
+    using pt::settings::FitMode;
+    FitPlacement out;
+    out.source = view;
+    out.dest = FrameRect{0, 0, double(std::max(0, frameWidth)), double(std::max(0, frameHeight))};
+    if (mode == FitMode::Stretch || !(view.width > 0) || !(view.height > 0) || frameWidth <= 0 ||
+        frameHeight <= 0 || sameShape(view.width, view.height, frameWidth, frameHeight))
+        return out;
+    const double shape = view.width / view.height;
+    const double frameShape = double(frameWidth) / double(frameHeight);
+    const bool wider = shape > frameShape;
+    if (mode == FitMode::Fill) {
+        if (wider) {
+            const double w = view.height * frameShape;
+            out.source.x = view.x + (view.width - w) / 2.0;
+            out.source.width = w;
+        } else {
+            const double h = view.width / frameShape;
+            out.source.y = view.y + (view.height - h) / 2.0;
+            out.source.height = h;
+        }
+        return out;
+    }
+    out.coversFrame = false;
+    if (wider) {
+        const double h = centredLength(frameWidth / shape, frameHeight);
+        out.dest = FrameRect{0, (frameHeight - h) / 2.0, double(frameWidth), h};
+    } else {
+        const double w = centredLength(frameHeight * shape, frameWidth);
+        out.dest = FrameRect{(frameWidth - w) / 2.0, 0, w, double(frameHeight)};
+    }
+    return out;
+}
+
 } // namespace pt::video

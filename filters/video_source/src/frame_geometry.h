@@ -7,6 +7,8 @@
 // function; any thread.
 #pragma once
 
+#include "settings/clip_settings.h"
+
 #include <cstdint>
 
 namespace pt::video {
@@ -52,6 +54,25 @@ FrameRect motionRect(uint32_t style, double p);
 // The position of a sample in the clip's run: (segmentStart + sampleStart) ÷ renderDuration,
 // clamped to 0…1 (0 when the duration is not positive).
 double motionPosition(int64_t segmentStart, int64_t sampleStart, int64_t renderDuration);
+
+// True when a w × h picture has the shape of a frameWidth × frameHeight frame within 1 %: such a
+// picture is stretched under every fit mode (nothing to cut off, no bars of a pixel or two).
+bool sameShape(double w, double h, int32_t frameWidth, int32_t frameHeight);
+
+// Where a view (a rectangle of a picture, in its pixels) goes in a frame of frameWidth ×
+// frameHeight pixels under a fit mode:
+// - Stretch (and a view of the frame's shape under any mode): the whole view onto the whole frame.
+// - Fill: the centre of the view with the frame's shape onto the whole frame.
+// - Fit and BlurFill: the whole view onto the largest rectangle of its shape inside the frame,
+//   centred, in whole pixels, with bars of equal size on both sides (so a top-down and a
+//   bottom-up frame put the picture on the same rows).
+struct FitPlacement {
+    FrameRect source;        // the part of the view that is drawn (picture pixels)
+    FrameRect dest;          // where it goes (frame pixels)
+    bool coversFrame = true; // dest is the whole frame (no bars)
+};
+FitPlacement fitPlacement(pt::settings::FitMode mode, const FrameRect& view, int32_t frameWidth,
+                          int32_t frameHeight);
 
 // Scales fractions to pixels of a width × height picture.
 constexpr FrameRect scaleRect(const FrameRect& r, int32_t width, int32_t height) {

@@ -29,24 +29,6 @@ uint32_t noiseSeedNow() {
     return static_cast<uint32_t>(std::time(nullptr));
 }
 
-// Lays a picture's transparent parts on opaque black: each colour weighed by its alpha, every alpha
-// made 255 (what drawing it over black gives). Pictures without transparency are left as they are.
-void flattenOnBlack(im::Bitmap& picture) {
-    const int32_t w = picture.width(), h = picture.height();
-    for (int32_t y = 0; y < h; ++y) {
-        uint8_t* p = picture.bits() + size_t(y) * size_t(picture.stride());
-        for (int32_t x = 0; x < w; ++x, p += 4) {
-            const uint32_t a = p[3];
-            if (a == 255)
-                continue;
-            p[0] = uint8_t((p[0] * a + 127) / 255);
-            p[1] = uint8_t((p[1] * a + 127) / 255);
-            p[2] = uint8_t((p[2] * a + 127) / 255);
-            p[3] = 255;
-        }
-    }
-}
-
 im::RectF toRectF(const FrameRect& r) {
     return im::RectF{r.x, r.y, r.width, r.height};
 }
@@ -139,9 +121,11 @@ void CPtImageDecoder::apply(const pt::settings::ClipSettings& settings) {
     const std::u16string& file = settings.text(Key::SourceFile);
     const CropFractions crop = cropOf(settings);
     const VisualEffectParams effects = settings.effects();
+    const pt::settings::FitMode fit = settings.fit();
     const bool samePicture = m_opened && file == m_file && effects == m_effects && crop.left == m_crop.left &&
                              crop.top == m_crop.top && crop.width == m_crop.width &&
-                             crop.height == m_crop.height;
+                             crop.height == m_crop.height && fit == m_fit;
+    m_fit = fit;
     m_file = file;
     m_hasFile = !file.empty();
     m_crop = crop;
@@ -151,6 +135,7 @@ void CPtImageDecoder::apply(const pt::settings::ClipSettings& settings) {
     if (!samePicture) {
         m_loaded = false;
         m_cropped = im::Bitmap();
+        m_fill = im::Bitmap();
     }
 }
 
@@ -210,14 +195,24 @@ void CPtImageDecoder::load() {
                     toRectF(cropSourceRect(crop, working.width(), working.height())));
     }
     if (!m_cropped.isNull() && needW > 0 && needH > 0 && (cropW > needW || cropH > needH)) {
-        im::Bitmap smaller = m_cropped.shrunk(std::min(cropW, needW), std::min(cropH, needH));
+        int32_t targetW = std::min(cropW, needW), targetH = std::min(cropH, needH);
+        // A fitted picture keeps its shape: one scale for both sides, enough for the view that
+        // covers the frame.
+        if (m_fit != pt::settings::FitMode::Stretch)
+            coverSize(cropW, cropH, needW, needH, &targetW, &targetH);
+        im::Bitmap smaller = m_cropped.shrunk(targetW, targetH);
         if (!smaller.isNull())
             m_cropped = std::move(smaller);
     }
+    // The blurred fill behind a fitted picture does not move with the motion: made once here.
+    if (m_fit == pt::settings::FitMode::BlurFill && !m_cropped.isNull() &&
+        !sameShape(m_cropped.width(), m_cropped.height(), m_stream.outputWidth(), m_stream.outputHeight()))
+        m_fill = makeBlurredFill(m_cropped, FrameRect{}, m_stream.outputWidth(), m_stream.outputHeight());
 }
 
 void CPtImageDecoder::close() {
     m_cropped = im::Bitmap();
+    m_fill = im::Bitmap();
     m_opened = false;
     m_loaded = false;
 }
@@ -254,16 +249,20 @@ HRESULT CPtImageDecoder::fill(Sample* sample) {
     if (FAILED(m_failure))
         return m_failure;
     im::Bitmap frame = im::Bitmap::wrap(bits, w, h, w * 4, im::PixelFormat::Bgra32);
-    im::Graphics g(frame);
     // The cropped picture is opaque and the view is stretched over the whole frame, so drawing it
     // sets every pixel; only a frame without a picture (or with an empty view) is cleared.
     const double p = motionPosition(m_stream.currentStart(), start, m_renderDuration);
     const FrameRect view =
         m_cropped.isNull() ? FrameRect{}
                            : scaleRect(motionRect(m_motionStyle, p), m_cropped.width(), m_cropped.height());
-    if (m_cropped.isNull() ||
-        g.drawImage(m_cropped, im::RectF{0, 0, double(w), double(h)}, toRectF(view)) != S_OK)
-        g.clear(kOpaqueBlack);
+    if (m_fit == pt::settings::FitMode::Stretch) {
+        im::Graphics g(frame);
+        if (m_cropped.isNull() ||
+            g.drawImage(m_cropped, im::RectF{0, 0, double(w), double(h)}, toRectF(view)) != S_OK)
+            g.clear(kOpaqueBlack);
+    } else if (m_cropped.isNull() || composeFitted(m_cropped, view, m_fit, &m_fill, frame) != S_OK) {
+        im::Graphics(frame).clear(kOpaqueBlack);
+    }
     sample->setActualDataLength(w * h * 4);
     sample->setTime(start, end);
     sample->setSyncPoint(true);
@@ -293,6 +292,7 @@ bool CPtVideoDecoder::open(const pt::settings::CellPtr& cell) {
     m_frame.assign(size_t(info.width) * size_t(info.height) * 4, 0);
     m_effects = settings->effects();
     m_crop = cropOf(*settings);
+    m_fit = settings->fit();
     return true;
 }
 
@@ -379,6 +379,7 @@ HRESULT CPtVideoDecoder::fill(Sample* sample) {
         if (const pt::settings::SettingsPtr newer = newerSnapshot()) {
             m_effects = newer->effects();
             m_crop = cropOf(*newer);
+            m_fit = newer->fit();
         }
     }
     im::Bitmap source;
@@ -405,10 +406,20 @@ HRESULT CPtVideoDecoder::fill(Sample* sample) {
     }
 
     const CropFractions crop = m_crop;
+    const FrameRect view = cropSourceRect(crop, source.width(), source.height());
     im::Bitmap frame = im::Bitmap::wrap(bits, w, h, w * 4, im::PixelFormat::Bgra32);
-    im::Graphics g(frame);
-    g.drawImage(source, im::RectF{0, 0, double(w), double(h)},
-                toRectF(cropSourceRect(crop, source.width(), source.height())));
+    if (m_fit == pt::settings::FitMode::Stretch) {
+        im::Graphics g(frame);
+        g.drawImage(source, im::RectF{0, 0, double(w), double(h)}, toRectF(view));
+    } else {
+        // A video's fill changes with every frame, so it is made for each (at a sixteenth of the
+        // frame's size, a small part of the frame's cost).
+        im::Bitmap fill;
+        if (m_fit == pt::settings::FitMode::BlurFill && !sameShape(view.width, view.height, w, h))
+            fill = makeBlurredFill(source, view, w, h, FillSize::Small);
+        if (composeFitted(source, view, m_fit, &fill, frame) != S_OK)
+            im::Graphics(frame).clear(kOpaqueBlack);
+    }
 
     sample->setActualDataLength(w * h * 4);
     sample->setTime(start, end);

@@ -1,8 +1,10 @@
 // The frame producers behind the video source's output pin: CPtImageDecoder makes the frames of a
 // picture clip (the picture decoded once, then a pan-and-zoom view of it per frame) and
 // CPtVideoDecoder those of a video clip (each frame decoded by the codec engine). Both apply the
-// clip's visual effects, rotation and flips, cut out the crop rectangle and stretch it onto the
-// output frame: 32-bit pixels, rows bottom-up.
+// clip's visual effects, rotation and flips, cut out the crop rectangle and lay it into the
+// output frame by the clip's fit mode (stretched, fitted, filling, or fitted on a blurred fill;
+// frame_compose.h): 32-bit pixels, rows bottom-up. Crop and motion act on the picture before it
+// is fitted, so its shape is kept while it zooms and pans.
 //
 // The producers work from the clip's settings cell only (settings/frozen_clip.h): open takes the
 // current snapshot; each frame first takes a newer snapshot when one was published (the user
@@ -17,6 +19,7 @@
 
 #include "codec/ff_engine.h"
 #include "codec/ff_engine_wrapper.h"
+#include "frame_compose.h"
 #include "frame_geometry.h"
 #include "graph/graph.h"
 #include "imaging/bitmap.h"
@@ -124,6 +127,8 @@ private:
     CropFractions m_crop{};
     VisualEffectParams m_effects{};
     pt::imaging::Bitmap m_cropped;
+    pt::settings::FitMode m_fit = pt::settings::FitMode::Stretch;
+    pt::imaging::Bitmap m_fill; // the blurred fill behind a fitted picture, made once with it
     RefTime m_renderDuration = 0;
     uint32_t m_motionStyle = 0;
     RefTime m_nextStart = 0;
@@ -163,6 +168,7 @@ private:
     std::vector<uint8_t> m_frame; // source width × height × 4
     VisualEffectParams m_effects;
     CropFractions m_crop{};
+    pt::settings::FitMode m_fit = pt::settings::FitMode::Stretch;
 };
 
 // A snapshot's crop, clamped.

@@ -107,3 +107,65 @@ TEST(FrameGeometry, MotionPositionIsTheShareOfTheRun) {
     EXPECT_DOUBLE_EQ(motionPosition(90'000'000, 20'000'000, 100'000'000), 1.0);
     EXPECT_DOUBLE_EQ(motionPosition(10, 0, 0), 0.0); // no duration: no division by zero
 }
+
+// Where a picture goes in the frame under each fit mode: picture shapes × frame shapes × modes.
+TEST(FrameGeometry, FitPlacementTable) {
+    using pt::settings::FitMode;
+    struct Case {
+        FrameRect view;
+        int32_t fw, fh;
+        FitMode mode;
+        FrameRect source, dest;
+        bool covers;
+    };
+    const FrameRect hd{0, 0, 1280, 720};
+    const Case cases[] = {
+        // A 3:4 photo in a 16:9 frame.
+        {{0, 0, 3000, 4000}, 1280, 720, FitMode::Stretch, {0, 0, 3000, 4000}, hd, true},
+        {{0, 0, 3000, 4000}, 1280, 720, FitMode::Fit, {0, 0, 3000, 4000}, {370, 0, 540, 720}, false},
+        {{0, 0, 3000, 4000}, 1280, 720, FitMode::BlurFill, {0, 0, 3000, 4000}, {370, 0, 540, 720}, false},
+        {{0, 0, 3000, 4000}, 1280, 720, FitMode::Fill, {0, 1156.25, 3000, 1687.5}, hd, true},
+        // A 4:3 photo in a 16:9 frame.
+        {{0, 0, 640, 480}, 1280, 720, FitMode::Fit, {0, 0, 640, 480}, {160, 0, 960, 720}, false},
+        {{0, 0, 640, 480}, 1280, 720, FitMode::Fill, {0, 60, 640, 360}, hd, true},
+        // A motion view (part of the picture, 4:3) fills from its own centre.
+        {{100, 50, 400, 300}, 1280, 720, FitMode::Fill, {100, 87.5, 400, 225}, hd, true},
+        // A 16:9 picture in a 9:16 frame: equal bars of whole pixels.
+        {{0, 0, 1920, 1080}, 1080, 1920, FitMode::Fit, {0, 0, 1920, 1080}, {0, 656, 1080, 608}, false},
+        {{0, 0, 1920, 1080}, 1080, 1920, FitMode::Fill, {656.25, 0, 607.5, 1080}, {0, 0, 1080, 1920}, true},
+        // 4:3 in a square frame.
+        {{0, 0, 640, 480}, 1080, 1080, FitMode::Fit, {0, 0, 640, 480}, {0, 135, 1080, 810}, false},
+        // The frame's own shape, and one within 1 % of it, are stretched under every mode.
+        {{0, 0, 1920, 1080}, 1280, 720, FitMode::Fit, {0, 0, 1920, 1080}, hd, true},
+        {{0, 0, 1290, 720}, 1280, 720, FitMode::Fill, {0, 0, 1290, 720}, hd, true},
+        {{0, 0, 1290, 720}, 1280, 720, FitMode::BlurFill, {0, 0, 1290, 720}, hd, true},
+        // 1.6 % wider than the frame is fitted: 6 rows of bars above and below.
+        {{0, 0, 1300, 720}, 1280, 720, FitMode::Fit, {0, 0, 1300, 720}, {0, 6, 1280, 708}, false},
+    };
+    for (const Case& c : cases) {
+        const std::string what = std::to_string(int(c.view.width)) + "x" + std::to_string(int(c.view.height)) +
+                                 " in " + std::to_string(c.fw) + "x" + std::to_string(c.fh) + " " +
+                                 pt::settings::fitModeName(c.mode);
+        const FitPlacement p = fitPlacement(c.mode, c.view, c.fw, c.fh);
+        expectRect(p.source, c.source.x, c.source.y, c.source.width, c.source.height, (what + " source").c_str());
+        expectRect(p.dest, c.dest.x, c.dest.y, c.dest.width, c.dest.height, (what + " dest").c_str());
+        EXPECT_EQ(p.coversFrame, c.covers) << what;
+    }
+    EXPECT_TRUE(sameShape(1290, 720, 1280, 720));
+    EXPECT_FALSE(sameShape(1300, 720, 1280, 720));
+    EXPECT_FALSE(sameShape(0, 720, 1280, 720));
+}
+
+TEST(FrameGeometry, FitModesAndTheirNames) {
+    using pt::settings::FitMode;
+    for (uint32_t m = 0; m < pt::settings::kFitModeCount; ++m) {
+        FitMode parsed = FitMode::Stretch;
+        ASSERT_TRUE(pt::settings::parseFitMode(pt::settings::fitModeName(FitMode(m)), &parsed));
+        EXPECT_EQ(parsed, FitMode(m));
+    }
+    FitMode untouched = FitMode::Fill;
+    EXPECT_FALSE(pt::settings::parseFitMode("Blur", &untouched));
+    EXPECT_FALSE(pt::settings::parseFitMode("", &untouched));
+    EXPECT_EQ(untouched, FitMode::Fill);
+    EXPECT_EQ(pt::settings::fitModeOf(4), FitMode::Stretch) << "an unknown stored value is stretched";
+}

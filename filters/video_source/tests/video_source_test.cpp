@@ -10,6 +10,8 @@
 #include "testing/fake_clip.h"
 #include "testing/filter_harness.h"
 
+#include <climits>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -535,4 +537,155 @@ TEST(VideoSource, EditPreviewTakesTheNewestSnapshotAtTheNextFrame) {
     const auto whole = v.run->runToEnd();
     ASSERT_FALSE(whole.empty());
     expectCorners(whole[0], 32, 24, {kRed, kGreen, kBlue, kWhite}, "whole picture");
+}
+
+// ---- fit modes ----
+
+namespace {
+
+using pt::settings::FitMode;
+
+// A grey picture with a white ring at its centre (outer radius a quarter of the shorter side) and
+// a red border two pixels wide, so both the ring's shape and the picture's extent can be measured.
+std::u16string ringPicture(int w, int h) {
+    const double cx = w / 2.0, cy = h / 2.0, outer = std::min(w, h) / 4.0, inner = outer * 0.8;
+    return makePicture("ring" + std::to_string(w) + "x" + std::to_string(h) + ".png", w, h, [=](int x, int y) {
+        if (x < 2 || y < 2 || x >= w - 2 || y >= h - 2)
+            return kRed;
+        const double d = std::hypot(x + 0.5 - cx, y + 0.5 - cy);
+        return d >= inner && d <= outer ? kWhite : kGrey;
+    });
+}
+
+// A 160 × 120 grey video with a white ring, stored with a quarter turn in its display matrix (the
+// upright picture is 120 × 160).
+std::string ringVideoTurned() {
+    const std::string plain = fixtures::make(
+        "ring-160x120.mp4", {"-f", "lavfi", "-i", "color=gray:s=160x120:r=25:d=0.2", "-vf",
+                             "geq=lum='if(between(hypot(X-80\\,Y-60)\\,24\\,30)\\,235\\,128)':cb=128:cr=128",
+                             "-c:v", "libx264", "-preset", "ultrafast", "-qp", "0", "-pix_fmt", "yuv420p"});
+    if (plain.empty())
+        return {};
+    return fixtures::make("ring-turned.mp4", {"-i", plain, "-c", "copy", "-metadata:s:v:0", "rotate=90"});
+}
+
+struct Box {
+    int left = INT32_MAX, top = INT32_MAX, right = -1, bottom = -1; // inclusive
+    int width() const { return right - left + 1; }
+    int height() const { return bottom - top + 1; }
+    bool empty() const { return right < left; }
+};
+
+// The bounding box of the pixels of a frame (top-down coordinates) that satisfy `is`.
+template <class F> Box boxOf(const Captured& s, int w, int h, F is) {
+    Box b;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const uint8_t* p = topDownPixel(s.data, w, h, x, y);
+            if (is(p[2], p[1], p[0])) {
+                b.left = std::min(b.left, x), b.right = std::max(b.right, x);
+                b.top = std::min(b.top, y), b.bottom = std::max(b.bottom, y);
+            }
+        }
+    return b;
+}
+
+bool whiteish(int r, int g, int b) { return r > 200 && g > 200 && b > 200; }
+bool redish(int r, int g, int b) { return r > 200 && g < 80 && b < 80; }
+bool black(int r, int g, int b) { return r < 12 && g < 12 && b < 12; }
+
+// The first frame of a clip at w × h.
+Captured firstFrame(FakeVideoClip& clip, int w, int h) {
+    VideoRun v(&clip, format(w, h));
+    EXPECT_EQ(v.run->seek(0, 400'000), S_OK);
+    auto frames = v.run->runToEnd();
+    EXPECT_FALSE(frames.empty());
+    return frames.empty() ? Captured{} : std::move(frames[0]);
+}
+
+// How far a box is from square: |width ÷ height − 1|.
+double outOfRound(const Box& b) {
+    return b.empty() ? 1.0 : std::abs(double(b.width()) / b.height() - 1.0);
+}
+
+} // namespace
+
+// A ring in a portrait photo, a 4:3 photo and a phone video turned upright by its display matrix,
+// shown in a 16:9 frame under each fit mode: it stays round (within 2 %) except when stretched,
+// the whole picture is seen in the fitting modes, and the frame is covered when filling.
+TEST(VideoSource, FitModesKeepARingRound) {
+    constexpr int W = 640, H = 360;
+    const std::string turned = ringVideoTurned();
+    ASSERT_FALSE(turned.empty());
+    struct Source {
+        const char* name;
+        std::u16string picture; // empty: the turned video
+        double shape;           // upright width ÷ height
+    };
+    const Source sources[] = {{"portrait photo", ringPicture(180, 320), 180.0 / 320.0},
+                              {"4:3 photo", ringPicture(320, 240), 320.0 / 240.0},
+                              {"turned phone video", u"", 120.0 / 160.0}};
+    for (const Source& src : sources) {
+        for (FitMode mode : {FitMode::Stretch, FitMode::Fit, FitMode::Fill, FitMode::BlurFill}) {
+            const std::string what = std::string(src.name) + ", " + pt::settings::fitModeName(mode);
+            FakeVideoClip clip = src.picture.empty() ? videoClip(turned) : pictureClip(src.picture);
+            clip.bag.set(pt::settings::path(Key::FitMode), uint32_t(mode));
+            const Captured frame = firstFrame(clip, W, H);
+            ASSERT_EQ(frame.data.size(), size_t(W) * H * 4) << what;
+            const Box ring = boxOf(frame, W, H, whiteish);
+            ASSERT_FALSE(ring.empty()) << what;
+            if (mode == FitMode::Stretch) {
+                EXPECT_GT(outOfRound(ring), 0.2) << what << ": stretched, the ring is an ellipse";
+                continue;
+            }
+            EXPECT_LE(outOfRound(ring), 0.02) << what << ": ring " << ring.width() << " x " << ring.height();
+            const uint8_t* corner = topDownPixel(frame.data, W, H, 1, 1);
+            if (mode == FitMode::Fill) {
+                EXPECT_EQ(boxOf(frame, W, H, black).empty(), true) << what << ": the frame is covered";
+                continue;
+            }
+            // Fit and BlurFill: the picture whole, at its own shape, touching two opposite edges.
+            const bool tall = src.shape < double(W) / H;
+            const int expectW = tall ? int(std::lround(H * src.shape)) : W;
+            const int expectH = tall ? H : int(std::lround(W / src.shape));
+            if (!src.picture.empty()) {
+                const Box picture = boxOf(frame, W, H, redish);
+                EXPECT_NEAR(picture.width(), expectW, 2) << what;
+                EXPECT_NEAR(picture.height(), expectH, 2) << what;
+                EXPECT_NEAR(picture.left + picture.width() / 2.0, W / 2.0, 1.5) << what << ": centred";
+            }
+            if (mode == FitMode::Fit)
+                EXPECT_TRUE(black(corner[2], corner[1], corner[0])) << what << ": black bars";
+            else
+                EXPECT_FALSE(black(corner[2], corner[1], corner[0]) ||
+                             (corner[2] > 110 && corner[2] < 146))
+                    << what << ": a darkened blur of the picture behind it, not bars, not the picture";
+        }
+    }
+}
+
+// A clip stored without the fit value is stretched exactly as before; pan-and-zoom keeps the
+// ring round in a fitted picture at every step of its run.
+TEST(VideoSource, MotionActsOnThePictureBeforeItIsFitted) {
+    constexpr int W = 320, H = 180;
+    const std::u16string file = ringPicture(180, 320);
+    FakeVideoClip stretched = pictureClip(file);
+    FakeVideoClip explicitStretch = pictureClip(file);
+    explicitStretch.bag.set(pt::settings::path(Key::FitMode), uint32_t(0));
+    EXPECT_EQ(firstFrame(stretched, W, H).data, firstFrame(explicitStretch, W, H).data);
+
+    FakeVideoClip zoom = pictureClip(file, 4 * kSecond);
+    zoom.bag.set(pt::settings::path(Key::FitMode), uint32_t(FitMode::Fit));
+    zoom.bag.set(pt::settings::path(Key::MotionStyle), uint32_t(1));
+    VideoRun v(&zoom, format(W, H));
+    ASSERT_EQ(v.run->seek(0, 4 * kSecond - 1), S_OK);
+    const auto frames = v.run->runToEnd();
+    ASSERT_EQ(frames.size(), 100u);
+    int previous = 0;
+    for (size_t k : {size_t(0), size_t(50), size_t(99)}) {
+        const Box ring = boxOf(frames[k], W, H, whiteish);
+        EXPECT_LE(outOfRound(ring), 0.04) << "frame " << k << ": " << ring.width() << " x " << ring.height();
+        EXPECT_GE(ring.height(), previous) << "zooming in: the ring grows";
+        previous = ring.height();
+    }
 }

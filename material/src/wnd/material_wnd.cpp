@@ -173,9 +173,10 @@ QString CTavoMaterialWnd::translateTip(const QString& description) const {
 }
 
 QMessageBox::StandardButton CTavoMaterialWnd::ask(QMessageBox::Icon icon, const char* titleKey,
-                                                  const char* textKey, QMessageBox::StandardButtons buttons) {
+                                                  const char* textKey, QMessageBox::StandardButtons buttons,
+                                                  const QString& detail) {
     const QString title = text(titleKey);
-    const QString body = text(textKey);
+    const QString body = detail.isEmpty() ? text(textKey) : text(textKey) + u'\n' + detail;
     if (g_messageBox)
         return g_messageBox(m_widget, icon, title, body, buttons);
     QMessageBox box(icon, title, body, buttons, m_widget);
@@ -558,8 +559,15 @@ HRESULT CTavoMaterialWnd::OnItemDoubleClick(int32_t materialId) {
     if (!m_ctrl.GetMaterial(materialId, m) || m.id != materialId)
         return E_FAIL;
     const std::u16string file = m_ctrl.ResolvePath(m, m.file);
-    return m_mainId == 1 ? project->AddVisualFile(0, -1, file.c_str(), 0)
-                         : project->AddAudioFile(0, -1, file.c_str(), 0);
+    const HRESULT hr = m_mainId == 1 ? project->AddVisualFile(0, -1, file.c_str(), 0)
+                                     : project->AddAudioFile(0, -1, file.c_str(), 0);
+    // Said as the editing views say it: nothing is added while the project plays, and a file that
+    // cannot be added is named.
+    if (hr == TAVOUI_E_PLAYING)
+        ask(QMessageBox::Information, "TextWarn", "ProjectPlaying", QMessageBox::Ok);
+    else if (FAILED(hr))
+        ask(QMessageBox::Warning, "TextError", "AddToProjectFailed", QMessageBox::Ok, qs(file));
+    return hr;
 }
 
 // ---------------------------------------------------------------------------------------------------

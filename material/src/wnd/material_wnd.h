@@ -129,8 +129,9 @@ private:
     QString text(const char* key) const; // the control's text file
     QString skinText(const char* key) const;
     QString translateTip(const QString& description) const;
+    // A message box with the texts of the two keys (detail, when given, on a line of its own).
     QMessageBox::StandardButton ask(QMessageBox::Icon icon, const char* titleKey, const char* textKey,
-                                    QMessageBox::StandardButtons buttons);
+                                    QMessageBox::StandardButtons buttons, const QString& detail = {});
     QString resolvedFile(const MaterialRecord& m) const;
     GroupCell cellOf(const MaterialRecord& m) const;
     bool ownFormat(const QMimeData* data) const;

@@ -19,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class ITavoVideoClip;
@@ -112,6 +113,24 @@ struct CaptionStyle {
     friend bool operator==(const CaptionStyle&, const CaptionStyle&) = default;
 };
 
+// How a picture or video clip takes the frame's shape ("/Fit/Mode"). A clip without the value is
+// stretched, as every project made before the setting existed.
+enum class FitMode : uint32_t {
+    Stretch = 0,  // the picture stretched onto the whole frame; its shape is not kept
+    Fit = 1,      // the whole picture inside the frame, black bars beside or above it
+    Fill = 2,     // the frame covered, the picture cut at its centre
+    BlurFill = 3, // the whole picture inside the frame over a blurred, darkened copy that covers it
+};
+constexpr uint32_t kFitModeCount = 4;
+// A stored value as a mode; values it does not know are Stretch.
+constexpr FitMode fitModeOf(uint32_t stored) {
+    return stored < kFitModeCount ? FitMode(stored) : FitMode::Stretch;
+}
+// The short names the converter's --fit takes: "stretch", "fit", "fill", "blur".
+PT_EXPORT const char* fitModeName(FitMode mode);
+// The mode of a short name (exact, lower case); false for anything else.
+PT_EXPORT bool parseFitMode(std::string_view name, FitMode* mode);
+
 // The crop fractions as stored (not clamped; the video source clamps them).
 struct Crop {
     double left = 0, top = 0, width = 1, height = 1;
@@ -169,6 +188,7 @@ public:
 
     Timing timing() const;
     Crop crop() const;
+    FitMode fit() const { return fitModeOf(ulong(Key::FitMode)); }
     VisualEffects effects() const;
     Sound sound() const;
     CaptionStyle caption() const;

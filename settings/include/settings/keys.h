@@ -1,7 +1,7 @@
 // The property paths of clips and transitions that the engine, the filters and the tools use, in
-// one table: each key's path, value type, the clip kinds whose schema has it, and the value a
-// reader takes when the bag cannot answer. Nothing outside the data library and this table spells
-// a path; everything else names a Key.
+// one table: each key's path, value type, the clip kinds whose schema has it, the value a reader
+// takes when the bag cannot answer, and its category (what the key is about). Nothing outside the data
+// library and this table spells a path; everything else names a Key.
 //
 // Threads: the table is immutable; any thread.
 #pragma once
@@ -61,6 +61,7 @@ enum class Key : uint16_t {
     RotateDegree,
     FlipHorizontal,
     FlipVertical,
+    FitMode,
     BlurEnable,
     BlurRadius,
     SharpenEnable,
@@ -136,6 +137,22 @@ enum class Key : uint16_t {
 };
 constexpr size_t kKeyCount = size_t(Key::Count);
 
+// What a key is about; views decide by it what to show again after a change.
+enum class Category : uint8_t {
+    None,       // not a path of the table
+    Identity,   // the object's identifier
+    Source,     // the media file and what was found in it
+    Trim,       // the part of the source that plays
+    Placement,  // where and how long it plays in the project
+    Sound,      // volume, fades, mute
+    Motion,     // pan and zoom
+    Crop,       // the part of the picture shown
+    Look,       // rotation, flips and the visual effects
+    Caption,    // a caption's text, font and colours
+    Layout,     // a caption's box on the picture
+    Transition, // a transition's effect
+};
+
 // One row of the table. Numbers default through `number` (converted to the row's type), texts
 // through `text`.
 struct PathInfo {
@@ -145,6 +162,7 @@ struct PathInfo {
     uint8_t kinds; // KindMask bits
     double number;
     const char16_t* text;
+    Category category;
 };
 
 // The whole table, in Key order.
@@ -156,6 +174,11 @@ inline const char16_t* path(Key key) {
 }
 // The key of a path (exact spelling), or Key::Count when the table has none.
 PT_EXPORT Key keyOf(std::u16string_view path);
+// The category of a path (exact spelling); Category::None when the table has none.
+PT_EXPORT Category categoryOf(std::u16string_view path);
+inline Category categoryOf(Key key) {
+    return size_t(key) < kKeyCount ? pathInfo(key).category : Category::None;
+}
 // Whether the schema of `kind` has the key.
 inline bool hasKey(Kind kind, Key key) {
     return (pathInfo(key).kinds & maskOf(kind)) != 0;

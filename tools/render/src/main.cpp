@@ -303,6 +303,7 @@ ProjectPtr openProject(const RenderOptions& o, RunResult& failure) {
     if (!o.music.empty())
         request.music = fs::absolute(o.music, ec);
     request.pictureDuration = o.pictureDuration;
+    request.fit = o.fit;
     for (const std::string& caption : o.captions) {
         if (request.caption.empty())
             request.caption = pt::toUtf16(caption);

@@ -244,7 +244,7 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
     ParsedOptions result;
     RenderOptions& o = result.options;
     // Single output options, applied after the profile.
-    std::optional<std::string> pictureSeconds;
+    std::optional<std::string> pictureSeconds, fitName;
     std::optional<std::string> size, fps, vcodec, vbitrate, acodec, abitrate, rate, channels, format;
     std::vector<std::string> positional;
     std::set<std::string> seen;
@@ -253,7 +253,7 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
     static const std::set<std::string> kWithValue = {
         "-o",         "--output",   "--profile", "--size",    "--fps",     "--vcodec",      "--vbitrate", "--acodec",
         "--abitrate", "--rate",     "--channels", "--format", "--slideshow", "--music",     "--caption",  "--save-project",
-        "--picture-seconds"};
+        "--picture-seconds", "--fit"};
     static const std::set<std::string> kFlags = {"--quiet", "-q", "--list-profiles", "--help", "-h"};
 
     for (size_t i = 0; i < args.size(); ++i) {
@@ -311,6 +311,7 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
                 o.captions.push_back(v);
             else if (key == "--save-project") o.saveProject = v;
             else if (key == "--picture-seconds") pictureSeconds = v;
+            else if (key == "--fit") fitName = v;
             continue;
         }
         if (arg.size() > 1 && arg[0] == '-')
@@ -335,8 +336,9 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
             return r;
         }
     } else {
-        if (o.musicGiven || !o.captions.empty() || !o.saveProject.empty() || pictureSeconds)
-            return usageError("--music, --caption, --picture-seconds and --save-project go with --slideshow");
+        if (o.musicGiven || !o.captions.empty() || !o.saveProject.empty() || pictureSeconds || fitName)
+            return usageError(
+                "--music, --caption, --picture-seconds, --fit and --save-project go with --slideshow");
         if (positional.empty())
             return usageError("no project given (see --help)");
         if (positional.size() > 1)
@@ -354,6 +356,9 @@ ParsedOptions parseRenderOptions(std::span<const std::string> args, const Profil
             return usageError("--picture-seconds " + t + ": give seconds from 4 to 3600");
         o.pictureDuration = static_cast<int64_t>(std::llround(seconds * 10)) * 1000000;
     }
+
+    if (fitName && !pt::settings::parseFitMode(*fitName, &o.fit))
+        return usageError("--fit " + *fitName + ": give stretch, fit, fill or blur");
 
     // The output format: default, then the profile, then the single options.
     o.format = defaultRenderFormat();
@@ -618,13 +623,16 @@ std::string renderUsage() {
     return "Usage:\n"
            "  pictavo-render PROJECT.ptprj -o OUT.mp4 [options]\n"
            "  pictavo-render --slideshow FOLDER [--music FILE] [--caption TEXT]... -o OUT.mp4\n"
-           "                 [--picture-seconds N] [--save-project P.ptprj] [options]\n"
+           "                 [--picture-seconds N] [--fit MODE] [--save-project P.ptprj] [options]\n"
            "  pictavo-render --list-profiles\n"
            "\n"
            "A slideshow shows the pictures and videos of FOLDER in name order, pictures for 5 seconds\n"
            "(or N, from 4), with a transition after each; the music plays beneath (cut to the pictures' "
            "length).\n"
            "Each --caption is shown for 5 seconds; several are spread over the show in their order.\n"
+           "--fit tells how pictures and videos of another shape than the movie's are shown: blur (the\n"
+           "default: whole, over a blurred copy of themselves), fit (whole, with black bars), fill (the\n"
+           "frame covered, cut at the centre) or stretch.\n"
            "\n"
            "Output options (default: MP4, H.264 1280x720 25 fps 4000k, AAC 128k 44100 Hz stereo):\n"
            "  -o, --output FILE  the movie file to write\n"

@@ -246,6 +246,14 @@ SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
         FAILED(raw->GetAudioGroup(&audio)))
         return fail("the project has no groups");
 
+    // New clips take the show's fit mode; the library's own choice is given back afterwards.
+    struct NewClipFit {
+        uint32_t before = GetTavoNewClipFit();
+        explicit NewClipFit(pt::settings::FitMode mode) { SetTavoNewClipFit(uint32_t(mode)); }
+        ~NewClipFit() { SetTavoNewClipFit(before); }
+        NewClipFit(const NewClipFit&) = delete;
+        NewClipFit& operator=(const NewClipFit&) = delete;
+    } fit(request.fit);
     TransitionPresetCycle cycle;
     int added = 0;
     for (const fs::path& file : files) {

@@ -99,6 +99,12 @@ TEST(RenderOptionsTest, SlideshowModeTakesAFolderMusicCaptionAndProjectToSave) {
     EXPECT_EQ(r.options.saveProject, "s.ptprj");
     EXPECT_EQ(r.options.pictureDuration, 65000000);
     EXPECT_EQ(parse({"--slideshow", "pics", "-o", "o.mp4"}).options.pictureDuration, 0) << "0: the builder's default";
+    EXPECT_EQ(r.options.fit, pt::settings::FitMode::BlurFill) << "a person's first default";
+    for (const auto& [name, mode] : {std::pair{"stretch", pt::settings::FitMode::Stretch},
+                                     std::pair{"fit", pt::settings::FitMode::Fit},
+                                     std::pair{"fill", pt::settings::FitMode::Fill},
+                                     std::pair{"blur", pt::settings::FitMode::BlurFill}})
+        EXPECT_EQ(parse({"--slideshow", "pics", "-o", "o.mp4", "--fit", name}).options.fit, mode) << name;
 }
 
 TEST(RenderOptionsTest, BadCommandLinesGiveOneLineAndTheUsageExitCode) {
@@ -124,6 +130,8 @@ TEST(RenderOptionsTest, BadCommandLinesGiveOneLineAndTheUsageExitCode) {
         {{"p", "-o", "o", "--size", "640x480", "--size", "320x240"}, "given twice"},
         {{"p", "-o", "o", "--music", "m.mp3"}, "go with --slideshow"},
         {{"p", "-o", "o", "--picture-seconds", "6"}, "go with --slideshow"},
+        {{"p", "-o", "o", "--fit", "fill"}, "go with --slideshow"},
+        {{"--slideshow", "d", "-o", "o", "--fit", "zoom"}, "--fit zoom: give stretch, fit, fill or blur"},
         {{"--slideshow", "d", "-o", "o", "--picture-seconds", "3.9"},
          "--picture-seconds 3.9: give seconds from 4"},
         {{"--slideshow", "d", "-o", "o", "--picture-seconds", "nan"}, "--picture-seconds nan"},

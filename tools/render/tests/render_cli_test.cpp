@@ -619,4 +619,53 @@ TEST_F(RenderCliTest, MessagesNameTheFileAndSayWhatIsWrong) {
               std::vector<std::string>{});
 }
 
+// A project saved before pictures had a fit setting (a 4:3 video cut to its middle half, a
+// portrait photo cropped, a 4:3 photo turned and mirrored, transitions between) renders exactly
+// the frames it rendered then: the hash of every decoded frame of a raw-video export, taken with
+// the converter of that time.
+TEST(RenderFit, AProjectSavedBeforeTheFitSettingRendersByteForByteAsBefore) {
+    const fs::path d = scratch("stretched");
+    const fs::path samples = fs::path(PICTAVO_SOURCE_DIR) / "resources" / "samples";
+    for (const char* name : {"Countdown.mp4", "Lantern.jpg", "Sunrise.jpg"})
+        fs::copy_file(samples / name, d / name);
+    const fs::path project = d / "stretched.ptprj";
+    fs::copy_file(fs::path(PICTAVO_SOURCE_DIR) / "tools/render/tests/data/stretched-before-fit.ptprj", project);
+    const fs::path avi = d / "out.avi";
+    const Outcome r = render({project.string(), "--size", "160x90", "--vcodec", "rawvideo", "--format", "avi",
+                              "-q", "-o", avi.string()});
+    ASSERT_EQ(r.code, 0) << r.err;
+    const Outcome md5 = run({"ffmpeg", "-v", "error", "-i", avi.string(), "-map", "0:v", "-f", "md5", "-"});
+    ASSERT_EQ(md5.code, 0) << md5.err;
+    EXPECT_EQ(md5.out, "MD5=e844d4b0f396e51ba8042cc23ef995f2\n");
+}
+
+// --fit sets how the slideshow's pictures take the frame: saved into every clip of the project.
+TEST(RenderFit, SlideshowFitIsStoredInEveryClip) {
+    const fs::path d = scratch("fit");
+    const fs::path media = d / "media";
+    fs::create_directory(media);
+    ffmpeg({"-f", "lavfi", "-i", "testsrc2=s=240x320", "-frames:v", "1", (media / "a.png").string()});
+    ffmpeg({"-f", "lavfi", "-i", "testsrc=s=320x240:r=25:d=1", "-c:v", "libx264", "-pix_fmt", "yuv420p",
+            (media / "b.mp4").string()});
+    for (const auto& [option, stored] : {std::pair{"", "3"}, std::pair{"fill", "2"}}) {
+        std::vector<std::string> args = {"--slideshow", media.string(), "--size", "160x90", "-q", "-o",
+                                         (d / "show.mp4").string(), "--save-project", (d / "show.ptprj").string()};
+        if (*option) {
+            args.push_back("--fit");
+            args.push_back(option);
+        }
+        fs::remove(d / "show.mp4");
+        fs::remove(d / "show.ptprj");
+        const Outcome r = render(args);
+        ASSERT_EQ(r.code, 0) << r.err;
+        std::ifstream in(d / "show.ptprj");
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string mode = std::string("<Fit>\n\t\t\t\t\t<Mode>") + stored + "</Mode>";
+        size_t count = 0;
+        for (size_t at = text.find(mode); at != std::string::npos; at = text.find(mode, at + 1))
+            ++count;
+        EXPECT_EQ(count, 2u) << "both clips, --fit '" << option << "'";
+    }
+}
+
 } // namespace

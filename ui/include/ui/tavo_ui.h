@@ -41,6 +41,10 @@ enum TavoSyncEvent : uint32_t {
     // The control is being released (class 0, object the control): a view or panel forgets it
     // now and calls it no more (it may still unregister during this call).
     SyncCtrlReleasing = 11,
+    // The play position was moved by hand (the timeline's scale or seeking thumb; class project,
+    // object the project): the preview window shows the project's picture at the control's play
+    // position until something is selected, edited or played.
+    SyncShowPosition = 12,
     SyncPlayStarted = 256,
     SyncPlayStopped = 512,
     SyncFullScreenOn = 768,
@@ -48,6 +52,10 @@ enum TavoSyncEvent : uint32_t {
     SyncProjectOpened = 0xF0000000u,
     SyncProjectClosing = 0xFFFFFFFFu,
 };
+
+// The result of an addition refused because the project plays (the engine reads it then); the
+// caller may say so and try again once playback stopped.
+constexpr HRESULT TAVOUI_E_PLAYING = static_cast<HRESULT>(0x80040227);
 
 // Media kinds by file extension (GetMediaKind); not the clip kinds of the project data.
 enum TavoFileKind : int32_t { TavoFileNone = 0, TavoFilePicture = 1, TavoFileVideo = 2, TavoFileAudio = 3 };
@@ -133,12 +141,14 @@ public:
     virtual HRESULT AddFile(int32_t track, int32_t index, const char16_t* path, int32_t addToLibrary) = 0;
     // 16. Adds a picture (5 s) or video clip with the next transition preset, its thumbnail and its
     //     200 × 150 poster, then SyncAdded and SyncSelected. E_POINTER, E_FAIL (no project, missing
-    //     or unreadable file, a video of duration 0) with nothing added.
+    //     or unreadable file, a video of duration 0) with nothing added; TAVOUI_E_PLAYING while the
+    //     project plays. addToLibrary: the file also goes to the material library's "My Video".
     virtual HRESULT AddVisualFile(int32_t track, int32_t index, const char16_t* path,
                                   int32_t addToLibrary) = 0;
     // 17. Adds a 5-second caption with the default look, then SyncAdded and SyncSelected.
     virtual HRESULT AddText(int32_t track, int32_t index, const char16_t* caption) = 0;
-    // 18. Adds the audio of an audio or video file, then SyncAdded and SyncSelected.
+    // 18. Adds the audio of an audio or video file, then SyncAdded and SyncSelected. Failures as
+    //     AddVisualFile; addToLibrary puts the file into "My Audio".
     virtual HRESULT AddAudioFile(int32_t track, int32_t index, const char16_t* path,
                                  int32_t addToLibrary) = 0;
     // 19.-21. Inserts a copy of source (a video clip with its transition) and sends SyncAdded and

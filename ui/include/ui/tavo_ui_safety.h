@@ -91,6 +91,13 @@ inline constexpr HRESULT TAVOUI_E_BUFFER_TOO_SMALL = static_cast<HRESULT>(0x8007
 // library.
 PT_EXTERN_C HRESULT GetTavoUISafety(IPictavoCtrl* ctrl, ITavoUISafety** safety);
 
+// Whether the control is adding files now (its progress loop runs below the caller, and workers
+// read the files): 1, else 0 (also for a null control or one of another library). With stop, the
+// batch ends as soon as the file in hand is done: the files added so far stay, the rest are left
+// out. A host that closes its window while files are added stops them and closes once this says 0,
+// so nothing is torn down under the workers.
+PT_EXTERN_C int32_t TavoUIAddingFiles(IPictavoCtrl* ctrl, int32_t stop);
+
 // One automatic save found on disk.
 struct TavoAutosaveInfo {
     char16_t autosavePath[1024]; // the automatic save

@@ -5,6 +5,7 @@
 #include "clip_edits.h"
 #include "data/tavo_data.h"
 #include "des_player.h"
+#include "drag_payload.h"
 #include "engine/pictavo_engine.h"
 #include "fixtures.h"
 #include "media/tavo_media.h"
@@ -18,15 +19,18 @@
 #include "ui_util.h"
 #include "video_wnd.h"
 
+#include <QDragEnterEvent>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QShortcut>
 #include <QImage>
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPainter>
+#include <QShortcut>
 #include <QTest>
 #include <QTimer>
+#include <QUrl>
+#include <cstdlib>
 #include <memory>
 #include <vector>
 
@@ -785,6 +789,297 @@ TEST_F(Preview, AProjectWithAMissingFileSaysWhichAndEndsCleanly) {
     EXPECT_EQ(view->Engine(), nullptr);
     EXPECT_FALSE(view->PlayTimerActive());
     EXPECT_EQ(recorder.count(SyncPlayStarted), recorder.count(SyncPlayStopped));
+}
+
+// Under every fit mode the still picture of a portrait picture is the video source's frame of it.
+TEST_F(Preview, StillPictureMatchesTheVideoSourcesFrameUnderEveryFitMode) {
+    const QString file = copyFixture(
+        fixtures::make("preview-portrait-270x480.png",
+                       {"-f", "lavfi", "-i", "gradients=s=270x480:c0=red:c1=blue:x0=0:y0=0:x1=270:y1=480:seed=1",
+                        "-frames:v", "1"}),
+        QStringLiteral("portrait.png"));
+    addVisual(file);
+    ITavoVideoClip* clip = videoAt(0);
+    IPtDataPropertyBag* bag = clip->GetPropertyBag();
+    ASSERT_EQ(bag->SetULong(pt::settings::path(Key::MotionStyle), 0), S_OK);
+    host.resize(480, 360);
+    view->SetWindowPos(nullptr, 0, 0, 480, 360, 0);
+    select(kTavoKindVideoClip, clip);
+    CPtPrvwVideoWnd& v = videoWnd();
+    v.SetAspectMode(2);
+    v.resize(480, 360);
+    QApplication::processEvents();
+    ASSERT_EQ(v.PictureArea().size(), QSize(480, 360));
+    for (uint32_t mode = 0; mode < pt::settings::kFitModeCount; ++mode) {
+        const std::string what = pt::settings::fitModeName(pt::settings::FitMode(mode));
+        ASSERT_EQ(bag->SetULong(pt::settings::path(Key::FitMode), mode), S_OK) << what;
+        const QImage still = v.StillPicture().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(still.size(), QSize(480, 360)) << what;
+
+        CPtDESPlayer player;
+        MediaFormat format = view->Format();
+        player.SetMediaFormat(format);
+        PtBuildSource source;
+        source.kind = PtSourceKind::VideoClip;
+        source.videoClip = clip;
+        QWidget window;
+        window.resize(480, 360);
+        const pt::Rect rect{0, 0, 480, 360};
+        ASSERT_EQ(player.Build(source, &window, nullptr, &rect), S_OK) << what;
+        auto* vmr = static_cast<pt::VideoRenderer*>(player.graph()->findFilterByName(u"VMR"));
+        ASSERT_TRUE(vmr);
+        ASSERT_TRUE(waitFor([&] { return vmr->framesRendered() > 0; }, 10000)) << what;
+        const QImage frame = vmr->lastFrame().convertToFormat(QImage::Format_RGB32);
+        ASSERT_EQ(frame.size(), still.size()) << what;
+        int worst = 0;
+        for (int y = 0; y < frame.height(); ++y)
+            for (int x = 0; x < frame.width(); ++x) {
+                const QRgb a = still.pixel(x, y), b = frame.pixel(x, y);
+                worst = std::max({worst, std::abs(qRed(a) - qRed(b)), std::abs(qGreen(a) - qGreen(b)),
+                                  std::abs(qBlue(a) - qBlue(b))});
+            }
+        if (worst > 2) {
+            still.save(QStringLiteral(PICTAVO_TEST_DIR "/preview-fit-%1-actual.png").arg(QString::fromStdString(what)));
+            frame.save(QStringLiteral(PICTAVO_TEST_DIR "/preview-fit-%1-expected.png").arg(QString::fromStdString(what)));
+        }
+        EXPECT_LE(worst, 2) << what;
+        // The crop frame is measured on the picture where the still shows it.
+        const QRect base = v.frameBase();
+        if (mode == 1 || mode == 3)
+            EXPECT_EQ(base, QRect(139, 0, 202, 360)) << what << ": the fitted picture, its own shape";
+        else if (mode == 0)
+            EXPECT_EQ(base, QRect(0, 0, 480, 360)) << what;
+        else
+            EXPECT_EQ(base.width(), 480) << what;
+    }
+}
+
+// A caption is shown over the picture it lies on, as the movie keys it, not on black.
+TEST_F(Preview, ACaptionIsShownOverThePictureBeneathIt) {
+    addVisual(copyFixture(fixtures::make("preview-teal-320x240.png",
+                                         {"-f", "lavfi", "-i", "color=c=0x208080:s=320x240", "-frames:v", "1"}),
+                          QStringLiteral("teal.png")));
+    ASSERT_EQ(ctrl->AddText(0, -1, u"Caption"), S_OK);
+    host.resize(480, 360);
+    view->SetWindowPos(nullptr, 0, 0, 480, 360, 0);
+    select(kTavoKindTextClip, textAt(0));
+    CPtPrvwVideoWnd& v = videoWnd();
+    v.SetAspectMode(2);
+    v.resize(480, 360);
+    QApplication::processEvents();
+    const QImage still = v.StillPicture();
+    ASSERT_FALSE(still.isNull());
+    int teal = 0, green = 0;
+    for (int y = 0; y < still.height(); y += 3)
+        for (int x = 0; x < still.width(); x += 3) {
+            const QRgb c = still.pixel(x, y);
+            teal += std::abs(qRed(c) - 0x20) < 12 && std::abs(qGreen(c) - 0x80) < 12 && std::abs(qBlue(c) - 0x80) < 12;
+            green += qRed(c) < 90 && qGreen(c) > 180 && qBlue(c) < 90;
+        }
+    const int samples = (still.width() / 3 + 1) * (still.height() / 3 + 1);
+    EXPECT_GT(teal, samples / 2) << "the picture around the caption";
+    EXPECT_GT(green, 20) << "the caption in its own colour";
+}
+
+// The picture area takes the movie's shape (16:9, square, portrait) and the preview's frames are
+// 360 rows of it; an aspect mode set afterwards takes over again.
+TEST_F(Preview, ThePictureAreaTakesTheMoviesShape) {
+    host.resize(640, 480);
+    view->SetWindowPos(nullptr, 0, 0, 640, 480, 0);
+    CPtPrvwVideoWnd& v = videoWnd();
+    v.resize(640, 480);
+    const struct {
+        int32_t w, h, formatWidth;
+    } shapes[] = {{1280, 720, 640}, {1080, 1080, 360}, {1080, 1920, 202}, {640, 480, 480}};
+    for (const auto& s : shapes) {
+        ASSERT_EQ(view->SetShape(s.w, s.h), S_OK);
+        const QRect area = v.PictureArea();
+        EXPECT_NEAR(double(area.width()) / area.height(), double(s.w) / s.h, 0.01) << s.w << "x" << s.h;
+        EXPECT_TRUE(area.width() == v.width() || area.height() == v.height()) << "as large as the window allows";
+        EXPECT_EQ(view->Format().width, s.formatWidth);
+        EXPECT_EQ(view->Format().height, 360);
+    }
+    EXPECT_EQ(view->SetShape(0, 720), E_INVALIDARG);
+    view->SetAspectRatio(1);
+    EXPECT_NEAR(double(v.PictureArea().width()) / v.PictureArea().height(), 16.0 / 9.0, 0.01);
+}
+
+namespace {
+// The rows of a picture that hold the caption's colour, as runs: one per line of text.
+std::vector<std::pair<int, int>> inkRuns(const QImage& image) {
+    std::vector<std::pair<int, int>> runs;
+    bool in = false;
+    for (int y = 0; y < image.height(); ++y) {
+        bool ink = false;
+        for (int x = 0; x < image.width() && !ink; ++x) {
+            const QRgb c = image.pixel(x, y);
+            ink = qGreen(c) > 120 && qRed(c) < 110;
+        }
+        if (ink && !in)
+            runs.push_back({y, y});
+        if (ink)
+            runs.back().second = y;
+        in = ink;
+    }
+    return runs;
+}
+} // namespace
+
+// A caption in a narrow box breaks at the same words in the preview as in the movie: the still
+// picture lays it out at the movie's size.
+TEST_F(Preview, ACaptionBreaksAtTheSameWordsAsInTheMovie) {
+    ASSERT_EQ(ctrl->AddText(0, -1, u"Our long summer holiday at the seaside, with friends"), S_OK);
+    ITavoTextClip* clip = textAt(0);
+    IPtDataPropertyBag* bag = clip->GetPropertyBag();
+    ASSERT_EQ(bag->SetDouble(pt::settings::path(Key::LayoutLeft), 0.1), S_OK);
+    ASSERT_EQ(bag->SetDouble(pt::settings::path(Key::LayoutWidth), 0.37), S_OK);
+    host.resize(480, 270);
+    view->SetWindowPos(nullptr, 0, 0, 480, 270, 0);
+    CPtPrvwVideoWnd& v = videoWnd();
+    v.resize(480, 270);
+    ASSERT_EQ(view->SetShape(1280, 720), S_OK);
+    select(kTavoKindTextClip, clip);
+    QApplication::processEvents();
+    const QImage still = v.StillPicture();
+    ASSERT_EQ(still.size(), v.PictureArea().size());
+    const pt::settings::SettingsPtr settings = pt::settings::readTextClip(clip);
+    const QImage movie = tavoui::CPtStillComposer::Caption(settings->caption(), QSize(1280, 720));
+    const auto atPreview = inkRuns(still);
+    const auto inMovie = inkRuns(movie.scaled(still.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+    ASSERT_GE(inMovie.size(), 2u) << "the box is narrow enough to break the caption";
+    ASSERT_EQ(atPreview.size(), inMovie.size()) << "as many lines";
+    for (size_t i = 0; i < inMovie.size(); ++i) {
+        EXPECT_NEAR(atPreview[i].first, inMovie[i].first, 1) << "line " << i;
+        EXPECT_NEAR(atPreview[i].second, inMovie[i].second, 1) << "line " << i;
+    }
+}
+
+} // namespace
+
+namespace {
+
+// The green of a new caption's text over a red picture: a pixel of the caption.
+bool showsCaptionOverRed(const QImage& image) {
+    int green = 0, red = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2) {
+            const QRgb c = image.pixel(x, y);
+            green += qGreen(c) > 160 && qRed(c) < 90 && qBlue(c) < 90;
+            red += qRed(c) > 160 && qGreen(c) < 90 && qBlue(c) < 90;
+        }
+    return green > 10 && red > 100;
+}
+
+TEST_F(Preview, AHandMovedPlayPositionShowsTheProjectsPictureThereUntilSomethingIsSelected) {
+    const QString red = scratch(QStringLiteral("preview-position")) + QStringLiteral("/red.png");
+    QImage fill(320, 240, QImage::Format_RGB32);
+    fill.fill(Qt::red);
+    ASSERT_TRUE(fill.save(red, "PNG"));
+    addVisual(red);                                 // 0 … 5 s
+    ASSERT_EQ(ctrl->AddText(0, -1, u"WWWW"), S_OK); // 0 … 5 s, green letters
+    ITavoVideoClip* clip = videoAt(0);
+    ITavoTextClip* caption = textAt(0);
+    CPtPrvwVideoWnd& v = videoWnd();
+
+    // The timeline's scale press: the clip there is selected, then the position is shown.
+    select(kTavoKindVideoClip, clip);
+    EXPECT_FALSE(showsCaptionOverRed(v.grab().toImage())) << "the clip's own picture has no caption";
+    ASSERT_EQ(ctrl->SetPlayPosition(2 * kSec), S_OK);
+    ctrl->Notify(nullptr, kTavoKindProject, SyncShowPosition, project);
+    ASSERT_TRUE(waitFor([&] { return view->ShowingPosition() && v.EngineAttached(); }, 5000));
+    EXPECT_FALSE(view->Playing());
+    EXPECT_TRUE(waitFor([&] { return showsCaptionOverRed(v.grab().toImage()); }, 10000))
+        << "the project's picture at 2 s: the picture with the caption over it";
+    int64_t at = 0, length = 0;
+    ASSERT_EQ(view->Engine()->GetPosition(&at, &length), S_OK);
+    EXPECT_NEAR(double(at), double(2 * kSec), double(kSec) / 5);
+    EXPECT_EQ(view->EngineState(), kPlayPaused);
+    EXPECT_EQ(view->PlayingEngine(), nullptr) << "the trim editor has nothing playing";
+
+    // A drag of the thumb asks many times in one pass: one engine stays and follows.
+    IPictavoEngine* engine = view->Engine();
+    for (int64_t t : {3 * kSec, 4 * kSec}) {
+        ASSERT_EQ(ctrl->SetPlayPosition(t), S_OK);
+        ctrl->Notify(nullptr, kTavoKindProject, SyncShowPosition, project);
+    }
+    ASSERT_TRUE(waitFor(
+        [&] {
+            int64_t now = 0, total = 0;
+            return view->Engine() && SUCCEEDED(view->Engine()->GetPosition(&now, &total)) &&
+                   std::llabs(now - 4 * kSec) < kSec / 5;
+        },
+        10000));
+    EXPECT_EQ(view->Engine(), engine);
+
+    // Selecting something else shows that again.
+    select(kTavoKindTextClip, caption);
+    EXPECT_FALSE(view->ShowingPosition());
+    EXPECT_EQ(view->Engine(), nullptr);
+    EXPECT_FALSE(v.EngineAttached());
+
+    // Play starts the project from a position shown.
+    ASSERT_EQ(ctrl->SetPlayPosition(1 * kSec), S_OK);
+    ctrl->Notify(nullptr, kTavoKindProject, SyncShowPosition, project);
+    ASSERT_TRUE(waitFor([&] { return view->ShowingPosition(); }, 5000));
+    view->OnPanelCommand(CPtPrvwCtrlPanel::kPlay);
+    EXPECT_TRUE(view->Playing());
+    EXPECT_FALSE(view->ShowingPosition());
+    ASSERT_EQ(view->StopPlayback(), S_OK);
+    EXPECT_EQ(view->Engine(), nullptr);
+}
+
+} // namespace
+
+namespace {
+
+// Drag enter and drop as the window's widget receives them; the accepted action.
+Qt::DropAction dropOn(QWidget* w, const QMimeData* mime) {
+    const QPoint at = w->rect().center();
+    QDragEnterEvent enter(at, Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &enter);
+    if (!enter.isAccepted())
+        return Qt::IgnoreAction;
+    QDropEvent drop(QPointF(at), Qt::CopyAction, mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &drop);
+    return drop.isAccepted() ? drop.dropAction() : Qt::IgnoreAction;
+}
+
+QStringList messageTexts() {
+    QStringList texts;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* box = qobject_cast<QMessageBox*>(w); box && box->isVisible())
+            texts << box->text() + u' ' + box->informativeText();
+    return texts;
+}
+
+TEST_F(Preview, DropsAreRefusedWhileTheProjectPlaysAndFailuresAreTold) {
+    const QString picture = detailPicture();
+    addVisual(picture);
+    QMimeData files;
+    files.setUrls({QUrl::fromLocalFile(picture)});
+    QMimeData material;
+    material.setData(QStringLiteral("application/x-pictavo-ptmvideo"),
+                     tavoui::EncodeMaterialPayload({{1, 2, picture}}, QCoreApplication::applicationPid()));
+
+    ASSERT_EQ(view->StartPlayback(), S_OK);
+    ASSERT_TRUE(view->Playing());
+    EXPECT_EQ(dropOn(view->GetHwnd(), &files), Qt::IgnoreAction);
+    EXPECT_EQ(dropOn(view->GetHwnd(), &material), Qt::IgnoreAction);
+    EXPECT_EQ(ctrl->AddVisualFile(0, -1, u16(picture).c_str(), 0), TAVOUI_E_PLAYING);
+    EXPECT_EQ(videoAt(1), nullptr) << "nothing was added while the project played";
+    ASSERT_EQ(view->StopPlayback(), S_OK);
+
+    EXPECT_EQ(dropOn(view->GetHwnd(), &files), Qt::CopyAction);
+    EXPECT_NE(videoAt(1), nullptr);
+    // A material whose file is gone is named in a message, not dropped without a word.
+    const QString gone = scratch(QStringLiteral("preview-gone")) + QStringLiteral("/gone.png");
+    QMimeData missing;
+    missing.setData(QStringLiteral("application/x-pictavo-ptmvideo"),
+                    tavoui::EncodeMaterialPayload({{1, 3, gone}}, QCoreApplication::applicationPid()));
+    EXPECT_EQ(dropOn(view->GetHwnd(), &missing), Qt::IgnoreAction);
+    EXPECT_TRUE(
+        waitFor([&] { return messageTexts().join(u'\n').contains(QStringLiteral("gone.png")); }, 2000))
+        << messageTexts().join(u'\n').toStdString();
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST_F(Storyboard, DroppedFilesKeepTheirOrderBeforeTheCellUnderThePointer) {
 TEST_F(Storyboard, TheDurationEditWritesWholeSecondsAndARefusedValueLeavesTheStoredOne) {
     addPictures({QStringLiteral("red")});
     ITavoVideoClip* clip = videoClip(ctrl.project(), 0);
-    const auto duration = [&] { return tavoui::BagInt64(clip->GetPropertyBag(), Key::RenderDuration); };
+    const auto duration = [&] { return pt::settings::getInt64(clip->GetPropertyBag(), Key::RenderDuration); };
     doubleClick(w, cellCentre(0));
     ASSERT_TRUE(view->editing());
     EXPECT_TRUE(view->durationEdit()->isVisible());

@@ -1,6 +1,7 @@
 // The timeline with a real project control and project, driven by mouse, key and drop events and
 // judged through the project model (and the pixels where the look matters).
 #include "clip_edits.h"
+#include "material_fake.h"
 #include "timeline_wnd.h"
 #include "transition_catalog.h"
 #include "views_env.h"
@@ -130,11 +131,11 @@ TEST_F(Timeline, CtrlWheelZoomsAroundThePointerTipsNameItemsAndEdgesSnap) {
     EXPECT_EQ(view->SetZoom(1.0), S_OK);
     ASSERT_EQ(ctrl.AddText(0, -1, u"snapping"), S_OK);
     IPtDataPropertyBag* bag = textClip(ctrl.project(), 0, 0)->GetPropertyBag();
-    const int64_t start = tavoui::BagInt64(bag, Key::RenderStart);
-    const int64_t end = start + tavoui::BagInt64(bag, Key::RenderDuration);
+    const int64_t start = pt::settings::getInt64(bag, Key::RenderStart);
+    const int64_t end = start + pt::settings::getInt64(bag, Key::RenderDuration);
     view->SetSeekPosition(end - 2 * kSecond);
     dragEdge(QPoint(view->xOf(end) - 2, textY(0)), view->xOf(end - 2 * kSecond) + 4);
-    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderDuration), end - 2 * kSecond - start);
+    EXPECT_EQ(pt::settings::getInt64(bag, Key::RenderDuration), end - 2 * kSecond - start);
 }
 
 TEST_F(Timeline, APressOnTheScaleSelectsWhatLiesThereAndMovesTheThumbOnlyThen) {
@@ -159,6 +160,46 @@ TEST_F(Timeline, APressOnTheScaleSelectsWhatLiesThereAndMovesTheThumbOnlyThen) {
     EXPECT_EQ(view->seekPosition(), 0);
 }
 
+// A seek by hand moves the play position and asks the preview for the project's picture there.
+TEST_F(Timeline, ASeekByHandMovesThePlayPositionAndAsksForTheProjectsPicture) {
+    struct Listener final : ITavoUISyncView {
+        int shown = 0;
+        HRESULT OnSyncNotify(ITavoUISyncView*, uint32_t cls, uint32_t event, void* object) override {
+            if (event == SyncShowPosition) {
+                EXPECT_EQ(cls, uint32_t(kTavoKindProject));
+                EXPECT_NE(object, nullptr);
+                ++shown;
+            }
+            return S_OK;
+        }
+        HRESULT OnLanguageChanged() override { return S_OK; }
+    } listener;
+    ASSERT_EQ(ctrl.AddSyncView(&listener), S_OK);
+    addPictures({QStringLiteral("red"), QStringLiteral("blue")}); // 0 … 5 s, then after a transition
+    const int y = view->timeScaleRect().center().y();
+    int64_t position = -1, duration = 0;
+
+    click(w, QPoint(view->xOf(2 * kSecond), y));
+    ASSERT_EQ(ctrl.GetPlayPosition(&position, &duration), S_OK);
+    EXPECT_EQ(position, 2 * kSecond);
+    EXPECT_EQ(listener.shown, 1);
+
+    click(w, QPoint(view->xOf(duration + 3 * kSecond), y)); // past the end: nothing there
+    ASSERT_EQ(ctrl.GetPlayPosition(&position, &duration), S_OK);
+    EXPECT_EQ(position, 2 * kSecond);
+    EXPECT_EQ(listener.shown, 1);
+
+    // The thumb dragged: every step is shown.
+    const QPoint thumb = view->thumbRect().center();
+    mouse(w, QEvent::MouseButtonPress, thumb);
+    mouse(w, QEvent::MouseMove, QPoint(view->xOf(3 * kSecond), thumb.y()));
+    mouse(w, QEvent::MouseButtonRelease, QPoint(view->xOf(4 * kSecond), thumb.y()));
+    ASSERT_EQ(ctrl.GetPlayPosition(&position, &duration), S_OK);
+    EXPECT_EQ(position, 4 * kSecond);
+    EXPECT_EQ(listener.shown, 3);
+    ctrl.RemoveSyncView(&listener);
+}
+
 TEST_F(Timeline, DraggingAVideoClipsRightEdgeTrimsWithinItsSource) {
     const std::string file = fixtures::make(
         "views-14s.mp4", {"-f", "lavfi", "-i", "color=gray:s=64x48:r=5:d=14", "-f", "lavfi", "-i",
@@ -168,7 +209,7 @@ TEST_F(Timeline, DraggingAVideoClipsRightEdgeTrimsWithinItsSource) {
     ITavoVideoClip* clip = videoClip(ctrl.project(), 0);
     IPtDataPropertyBag* bag = clip->GetPropertyBag();
     // The source lasts 14 s (as the container reports it, to the frame).
-    const int64_t source = tavoui::BagInt64(bag, Key::SourceDuration);
+    const int64_t source = pt::settings::getInt64(bag, Key::SourceDuration);
     ASSERT_NEAR(double(source), 14.0 * kSecond, 0.25 * kSecond);
     struct Case {
         int64_t to, trimStart, trimEnd;
@@ -179,8 +220,8 @@ TEST_F(Timeline, DraggingAVideoClipsRightEdgeTrimsWithinItsSource) {
         const auto& item = view->videoLine().tracks[0].items.at(0);
         ASSERT_EQ(item.end - item.start, 10 * kSecond);
         dragEdge(QPoint(view->xOf(item.end) - 2, videoY()), view->xOf(c.to));
-        EXPECT_EQ(tavoui::BagInt64(bag, Key::TrimStart), c.trimStart) << c.to;
-        EXPECT_EQ(tavoui::BagInt64(bag, Key::TrimEnd), c.trimEnd) << c.to;
+        EXPECT_EQ(pt::settings::getInt64(bag, Key::TrimStart), c.trimStart) << c.to;
+        EXPECT_EQ(pt::settings::getInt64(bag, Key::TrimEnd), c.trimEnd) << c.to;
         // The view shows what the project holds.
         const auto& after = view->videoLine().tracks[0].items.at(0);
         EXPECT_EQ(after.end - after.start, c.trimEnd - c.trimStart);
@@ -193,26 +234,29 @@ TEST_F(Timeline, EdgesOfTextAndPictures) {
     ITavoTextClip* first = textClip(ctrl.project(), 0, 0);
     ITavoTextClip* second = textClip(ctrl.project(), 0, 1);
     IPtDataPropertyBag* bag = second->GetPropertyBag();
-    const int64_t firstEnd = tavoui::BagInt64(first->GetPropertyBag(), Key::RenderStart) +
-                             tavoui::BagInt64(first->GetPropertyBag(), Key::RenderDuration);
+    const int64_t firstEnd = pt::settings::getInt64(first->GetPropertyBag(), Key::RenderStart) +
+                             pt::settings::getInt64(first->GetPropertyBag(), Key::RenderDuration);
     set(bag, Key::RenderStart, firstEnd + 2 * kSecond);
-    const int64_t end = tavoui::BagInt64(bag, Key::RenderStart) + tavoui::BagInt64(bag, Key::RenderDuration);
+    const int64_t end =
+        pt::settings::getInt64(bag, Key::RenderStart) + pt::settings::getInt64(bag, Key::RenderDuration);
     // The left edge dragged past the end of the clip before stops at that end; the right end stays.
     dragEdge(QPoint(view->xOf(firstEnd + 2 * kSecond) + 1, textY(0)), view->xOf(firstEnd - 3 * kSecond));
-    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderStart), firstEnd);
-    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderStart) + tavoui::BagInt64(bag, Key::RenderDuration), end);
+    EXPECT_EQ(pt::settings::getInt64(bag, Key::RenderStart), firstEnd);
+    EXPECT_EQ(pt::settings::getInt64(bag, Key::RenderStart) +
+                  pt::settings::getInt64(bag, Key::RenderDuration),
+              end);
     // The right edge sets the duration.
     dragEdge(QPoint(view->xOf(end) - 2, textY(0)), view->xOf(end + 3 * kSecond));
-    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderDuration), end + 3 * kSecond - firstEnd);
+    EXPECT_EQ(pt::settings::getInt64(bag, Key::RenderDuration), end + 3 * kSecond - firstEnd);
 
     // A picture's right edge sets its duration; one the monitor refuses leaves the stored value.
     addPictures({QStringLiteral("red")});
     ITavoVideoClip* pic = videoClip(ctrl.project(), 0);
-    const int64_t start = tavoui::BagInt64(pic->GetPropertyBag(), Key::RenderStart);
+    const int64_t start = pt::settings::getInt64(pic->GetPropertyBag(), Key::RenderStart);
     dragEdge(QPoint(view->xOf(start + 5 * kSecond) - 2, videoY()), view->xOf(start + 8 * kSecond));
-    EXPECT_EQ(tavoui::BagInt64(pic->GetPropertyBag(), Key::RenderDuration), 8 * kSecond);
+    EXPECT_EQ(pt::settings::getInt64(pic->GetPropertyBag(), Key::RenderDuration), 8 * kSecond);
     dragEdge(QPoint(view->xOf(start + 8 * kSecond) - 2, videoY()), view->xOf(start) - 50);
-    EXPECT_EQ(tavoui::BagInt64(pic->GetPropertyBag(), Key::RenderDuration), 8 * kSecond);
+    EXPECT_EQ(pt::settings::getInt64(pic->GetPropertyBag(), Key::RenderDuration), 8 * kSecond);
     const auto& item = view->videoLine().tracks[0].items.at(0);
     EXPECT_EQ(item.end - item.start, 8 * kSecond);
 }
@@ -234,13 +278,13 @@ TEST_F(Timeline, AMusicClipsLeftEdgeDraggedRightLeavesTheNextOneInPlace) {
     first->Normalize(true);
     ctrl.Notify(nullptr, kTavoKindAudioClip, SyncAdded, first);
     ctrl.Notify(nullptr, kTavoKindAudioClip, SyncAdded, next);
-    ASSERT_EQ(tavoui::BagInt64(next->GetPropertyBag(), Key::RenderStart), 10 * kSecond);
+    ASSERT_EQ(pt::settings::getInt64(next->GetPropertyBag(), Key::RenderStart), 10 * kSecond);
     dragEdge(QPoint(view->xOf(0) + 1, audioY()), view->xOf(4 * kSecond));
     IPtDataPropertyBag* bag = first->GetPropertyBag();
-    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderStart), 4 * kSecond);
-    EXPECT_EQ(tavoui::BagInt64(bag, Key::TrimStart), 4 * kSecond);
-    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderDuration), 6 * kSecond);
-    EXPECT_EQ(tavoui::BagInt64(next->GetPropertyBag(), Key::RenderStart), 10 * kSecond);
+    EXPECT_EQ(pt::settings::getInt64(bag, Key::RenderStart), 4 * kSecond);
+    EXPECT_EQ(pt::settings::getInt64(bag, Key::TrimStart), 4 * kSecond);
+    EXPECT_EQ(pt::settings::getInt64(bag, Key::RenderDuration), 6 * kSecond);
+    EXPECT_EQ(pt::settings::getInt64(next->GetPropertyBag(), Key::RenderStart), 10 * kSecond);
 }
 
 // Fault: a large rightward step of a caption's left edge shortened it from the right.
@@ -249,10 +293,11 @@ TEST_F(Timeline, ACaptionsLeftEdgeMovedFarRightKeepsItsEnd) {
     ITavoTextClip* clip = textClip(ctrl.project(), 0, 0);
     IPtDataPropertyBag* bag = clip->GetPropertyBag();
     set(bag, Key::RenderDuration, 10 * kSecond);
-    const int64_t start = tavoui::BagInt64(bag, Key::RenderStart);
+    const int64_t start = pt::settings::getInt64(bag, Key::RenderStart);
     dragEdge(QPoint(view->xOf(start) + 1, textY(0)), view->xOf(start + 7 * kSecond));
-    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderStart), start + 7 * kSecond);
-    EXPECT_EQ(tavoui::BagInt64(bag, Key::RenderStart) + tavoui::BagInt64(bag, Key::RenderDuration),
+    EXPECT_EQ(pt::settings::getInt64(bag, Key::RenderStart), start + 7 * kSecond);
+    EXPECT_EQ(pt::settings::getInt64(bag, Key::RenderStart) +
+                  pt::settings::getInt64(bag, Key::RenderDuration),
               start + 10 * kSecond);
 }
 
@@ -303,11 +348,14 @@ TEST_F(Timeline, DragsMoveAndCopyWithinTheirLine) {
     }
     EXPECT_EQ(textClip(ctrl.project(), 0, 0), nullptr);
     ASSERT_NE(textClip(ctrl.project(), 2, 0), nullptr);
-    EXPECT_EQ(tavoui::BagText(textClip(ctrl.project(), 2, 0)->GetPropertyBag(), Key::Caption),
+    EXPECT_EQ(QString::fromStdU16String(
+                  pt::settings::getText(textClip(ctrl.project(), 2, 0)->GetPropertyBag(), Key::Caption)),
               QStringLiteral("moving"));
 }
 
 TEST_F(Timeline, DroppedFilesAndMaterialsGoBeforeTheItemUnderThePointerInOrder) {
+    RecordingMaterialCtrl library;
+    ctrl.SetMaterialCtrl(&library);
     addPictures({QStringLiteral("red")});
     std::unique_ptr<QMimeData> mime(filesMime({picture(QStringLiteral("cyan.png"), Qt::cyan),
                                                picture(QStringLiteral("magenta.png"), Qt::magenta)}));
@@ -322,6 +370,11 @@ TEST_F(Timeline, DroppedFilesAndMaterialsGoBeforeTheItemUnderThePointerInOrder) 
                                                    QCoreApplication::applicationPid()));
     EXPECT_EQ(drop(w, &material, QPoint(view->xOf(kSecond), textY(1)), Qt::CopyAction), Qt::CopyAction);
     EXPECT_EQ(videoNames(ctrl.project()).back(), QStringLiteral("black.png"));
+    // Files from the file manager go into "My Video" too; materials come from the library already.
+    EXPECT_EQ(library.video.added, (QStringList{picture(QStringLiteral("cyan.png"), Qt::cyan),
+                                                picture(QStringLiteral("magenta.png"), Qt::magenta)}));
+    EXPECT_TRUE(library.audio.added.isEmpty());
+    ctrl.SetMaterialCtrl(nullptr);
 }
 
 TEST_F(Timeline, DoubleClicksAddMediaOrACaption) {

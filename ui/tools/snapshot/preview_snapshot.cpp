@@ -91,6 +91,22 @@ bool SnapshotPreview(const QString& out) {
     bag->SetLong(pt::settings::path(Key::HslSaturation), 40);
     ok &= grabTo(&host, out + QStringLiteral("/preview-crop.png"));
 
+    // A portrait picture (the first clip) under each fit mode in a 16:9 movie, and in a square one.
+    ITavoVideoClip* portrait = nullptr;
+    videos->GetClipAt(0, 0, &portrait);
+    view->SetShape(1280, 720);
+    if (portrait) {
+        ctrl->Notify(nullptr, kTavoKindVideoClip, SyncSelected, portrait);
+        for (uint32_t mode = 0; mode < pt::settings::kFitModeCount; ++mode) {
+            portrait->GetPropertyBag()->SetULong(pt::settings::path(Key::FitMode), mode);
+            ok &= grabTo(&host, out + QStringLiteral("/preview-fit-%1.png")
+                                        .arg(QLatin1String(pt::settings::fitModeName(pt::settings::FitMode(mode)))));
+        }
+        view->SetShape(1080, 1080);
+        ok &= grabTo(&host, out + QStringLiteral("/preview-fit-square.png"));
+        view->SetShape(1280, 720);
+    }
+
     // The caption with its layout frame and the editor open.
     ctrl->Notify(nullptr, kTavoKindTextClip, SyncSelected, caption);
     ok &= grabTo(&host, out + QStringLiteral("/preview-caption.png"));

@@ -2,7 +2,8 @@
 //
 //   pictavo-render PROJECT.ptprj -o OUT.mp4 [output options]
 //   pictavo-render --slideshow FOLDER [--music FILE] [--caption TEXT]... -o OUT.mp4
-//                  [--picture-seconds N] [--save-project P.ptprj] [output options]
+//                  [--picture-seconds N] [--fit stretch|fit|fill|blur] [--save-project P.ptprj]
+//                  [output options]
 //   pictavo-render --list-profiles
 //
 // Output options: --profile NAME, --size WxH, --fps N (0 or "source": the project's own rate),
@@ -20,6 +21,7 @@
 #include <vector>
 
 #include "data/media_format.h"
+#include "settings/clip_settings.h"
 
 class ProfileStore;
 
@@ -46,6 +48,7 @@ struct RenderOptions {
     std::vector<std::string> captions;  // Slideshow mode, optional, in order (UTF-8); --caption repeats
     std::filesystem::path saveProject;  // Slideshow mode, optional: also save the built project
     int64_t pictureDuration = 0;        // Slideshow mode: --picture-seconds in 100-ns units; 0: default
+    pt::settings::FitMode fit = pt::settings::FitMode::BlurFill; // Slideshow mode: --fit
     std::filesystem::path output;       // -o
     std::string profile;                // --profile, as given
     MediaFormat format{};               // the output format after profile and overrides

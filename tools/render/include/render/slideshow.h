@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "data/tavo_data.h"
+#include "settings/clip_settings.h"
 
 namespace pictavo::render {
 
@@ -50,6 +51,9 @@ struct SlideshowSpec {
     std::u16string caption;       // the first caption; empty: none
     int64_t pictureDuration = 0;  // 100-ns units; 0: kPictureDuration
     std::vector<std::u16string> moreCaptions{}; // captions after the first, in order; empty texts are skipped
+    // How every picture and video takes the frame's shape (--fit); by default as a person's new
+    // clips do: fitted on a blurred fill.
+    pt::settings::FitMode fit = pt::settings::FitMode::BlurFill;
 };
 
 struct SlideshowBuild {
