@@ -3,7 +3,7 @@
 #   ./pictavo.sh build   installs what is missing, builds the application folder build/app
 #   ./pictavo.sh test    builds the three configurations and runs the whole test suite
 #   ./pictavo.sh tsan    builds the ThreadSanitizer configuration and runs its tests only
-#   ./pictavo.sh asan-gui builds the GUI tests with AddressSanitizer and UBSan and runs them
+#   ./pictavo.sh asan-gui builds the sanitizer configuration and runs only its GUI tests
 #   ./pictavo.sh bench   builds and runs the benchmarks under bench/
 #   ./pictavo.sh run     starts the desktop application (./pictavo.sh run FILE.ptprj opens a project)
 #   ./pictavo.sh desktop installs the menu entry, the icon and the .ptprj file type for this user
@@ -53,7 +53,14 @@ configure_and_build() { # dir, extra cmake args...
 }
 
 build() { configure_and_build build -DCMAKE_BUILD_TYPE=RelWithDebInfo; }
-build_asan() { configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DPICTAVO_SANITIZE=ON -DPICTAVO_BUILD_BENCH=OFF; }
+# AddressSanitizer and UBSan: every library and test, the GUI deliverables and their tests included
+# (they run offscreen). The time the build took is printed.
+build_asan() {
+  local t0=$SECONDS
+  configure_and_build build-asan -DCMAKE_BUILD_TYPE=Debug -DPICTAVO_SANITIZE=ON -DPICTAVO_SANITIZE_GUI=ON \
+    -DPICTAVO_BUILD_BENCH=OFF
+  echo "pictavo: the sanitizer build (build-asan) took $((SECONDS - t0)) s" >&2
+}
 # ThreadSanitizer: only the tests of the threaded libraries and what they load are built.
 build_tsan() {
   cmake -S . -B build-tsan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DPICTAVO_SANITIZE_THREAD=ON \
@@ -65,19 +72,14 @@ run_tsan_tests() {
   ctest --test-dir build-tsan --output-on-failure -j "$JOBS" -L threaded
 }
 
-# The GUI tests (views, preview, panels, main window, the engine's preview and export) in the
-# sanitizer build, offscreen; the time the build and the run took is printed.
-asan_gui() {
-  local t0=$SECONDS
-  cmake -S . -B build-asan -G Ninja -DCMAKE_BUILD_TYPE=Debug -DPICTAVO_SANITIZE=ON -DPICTAVO_SANITIZE_GUI=ON \
-    -DPICTAVO_BUILD_BENCH=OFF >/dev/null
-  cmake --build build-asan -j "$JOBS"
-  echo "pictavo: building the GUI tests under the sanitizers took $((SECONDS - t0)) s" >&2
-  t0=$SECONDS
+# The GUI tests (views, preview, panels, main window, undo, automatic save, lock, the engine's
+# preview and export, the window renderer) in the sanitizer build, offscreen; the time the run
+# took is printed.
+run_asan_gui_tests() {
+  local t0=$SECONDS rc=0
   echo "== GUI tests under AddressSanitizer and UndefinedBehaviorSanitizer ==" >&2
-  local rc=0
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L gui || rc=1
-  echo "pictavo: running them took $((SECONDS - t0)) s" >&2
+  echo "pictavo: the GUI tests under the sanitizers took $((SECONDS - t0)) s" >&2
   return $rc
 }
 
@@ -87,6 +89,7 @@ run_tests() {
   ctest --test-dir build --output-on-failure -j "$JOBS" || rc=1
   echo "== unit tests under AddressSanitizer and UndefinedBehaviorSanitizer ==" >&2
   ctest --test-dir build-asan --output-on-failure -j "$JOBS" -L unit || rc=1
+  run_asan_gui_tests || rc=1
   run_tsan_tests || rc=1
   return $rc
 }
@@ -110,7 +113,7 @@ case "$cmd" in
   build) setup; build; echo "pictavo: application folder is $ROOT/build/app" >&2 ;;
   test) setup; build; build_asan; build_tsan; run_tests; install_check ;;
   tsan) setup; build_tsan; run_tsan_tests ;;
-  asan-gui) setup; asan_gui ;;
+  asan-gui) setup; build_asan; run_asan_gui_tests ;;
   bench)
     setup; build
     for b in build/bench/*; do [ -x "$b" ] && [ -f "$b" ] && { echo "== $b" >&2; "$b" "$@"; }; done ;;

@@ -3,7 +3,12 @@
 // poster). Prints the time per file and the longest gap between the timer events of an offscreen
 // widget while the files are added (the window must keep running: at most 100 ms).
 //
-// Targets on the reference machine: 150 ms per picture, 250 ms per video, timer gap 100 ms.
+// Then Cancel while a video whose thumbnail frame takes seconds to decode (one key frame, the
+// thumbnail 1,000 frames later) is being inspected: prints how long that inspection takes on its
+// own and the time from the click on Cancel to the window's control being free again.
+//
+// Targets on the reference machine: 150 ms per picture, 250 ms per video, timer gap 100 ms; Cancel
+// answered within 500 ms however long the inspection takes.
 // Fixtures are made once with the ffmpeg tool in build/bench/fixtures.
 #include "data/tavo_data.h"
 #include "fixtures.h"
@@ -15,6 +20,8 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QProgressDialog>
+#include <QPushButton>
 #include <QStandardPaths>
 #include <QTimer>
 #include <QWidget>
@@ -54,6 +61,47 @@ Result addAll(const QStringList& files) {
     timer.stop();
     ctrl->Release();
     return {elapsed / std::max<qsizetype>(1, files.size()), longest, report.added};
+}
+
+struct CancelResult {
+    double inspectionMs = 0; // the slow file added on its own, to the end
+    double cancelMs = 0;     // from Cancel to AddFiles returning
+    bool cancelled = false;
+};
+
+// Adds the slow file once to the end, then again with the progress dialog and clicks its Cancel
+// button 1.5 s after the start (well inside the inspection).
+CancelResult cancelDuringSlowInspection(const QString& slow) {
+    CancelResult r;
+    {
+        CPictavoCtrl* ctrl = new CPictavoCtrl();
+        ctrl->NewProject();
+        QElapsedTimer clock;
+        clock.start();
+        ctrl->AddFiles(0, -1, {slow}, CPictavoCtrl::FileRole::Visual, false);
+        r.inspectionMs = static_cast<double>(clock.nsecsElapsed()) / 1e6;
+        ctrl->Release();
+    }
+    CPictavoCtrl* ctrl = new CPictavoCtrl();
+    ctrl->NewProject();
+    QWidget window;
+    window.resize(320, 200);
+    window.show();
+    QElapsedTimer sinceCancel;
+    QTimer::singleShot(1500, &window, [&] {
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* dialog = qobject_cast<QProgressDialog*>(w))
+                if (auto* button = dialog->findChild<QPushButton*>()) {
+                    sinceCancel.start();
+                    button->click(); // as the user does (QProgressDialog::cancel() tells nobody)
+                    return;
+                }
+    });
+    const auto report = ctrl->AddFiles(0, -1, {slow}, CPictavoCtrl::FileRole::Visual, true, &window);
+    r.cancelled = report.cancelled && sinceCancel.isValid();
+    r.cancelMs = sinceCancel.isValid() ? static_cast<double>(sinceCancel.nsecsElapsed()) / 1e6 : -1;
+    ctrl->Release(); // waits for the cancelled inspection's worker
+    return r;
 }
 
 QStringList copies(const std::string& source, const QString& folder, const QString& pattern, int count) {
@@ -109,8 +157,22 @@ int main(int argc, char** argv) {
         "add 20 videos of 5 s at 720p: %.1f ms per video (target 250), %d added, longest timer gap %lld ms "
         "(target 100)\n",
         v.msPerFile, v.added, static_cast<long long>(v.longestGapMs));
+
+    // One key frame, then 1,000 frames to decode up to the thumbnail's time (10 s at 100 fps).
+    const std::string slow = fixtures::make(
+        "bench-slow-thumbnail.mp4", {"-f", "lavfi", "-i", "testsrc2=s=1920x1080:r=100:d=11", "-c:v", "libx264",
+                                     "-preset", "superfast", "-g", "100000", "-keyint_min", "100000",
+                                     "-sc_threshold", "0", "-pix_fmt", "yuv420p"});
+    if (slow.empty()) {
+        std::fprintf(stderr, "ui_add_bench: ffmpeg could not make the slow video\n");
+        return 1;
+    }
+    const CancelResult c = cancelDuringSlowInspection(QString::fromStdString(slow));
+    std::printf("cancel while a video is inspected (%.0f ms on its own): answered in %.1f ms (target 500)%s\n",
+                c.inspectionMs, c.cancelMs, c.cancelled ? "" : ", BUT NOT CANCELLED");
+
     QDir(work).removeRecursively();
     UninitTavoMediaLib();
-    const bool ok = p.added == 100 && v.added == 20;
+    const bool ok = p.added == 100 && v.added == 20 && c.cancelled;
     return ok ? 0 : 1;
 }

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "component/input_file.h"
 #include "component/own_files.h"
 #include "component/text.h"
 
@@ -213,16 +214,7 @@ HRESULT CXMLHelper::LoadFile(const std::string& utf8Path, int64_t maxBytes) {
     } catch (...) {
         return S_FALSE;
     }
-    size_t got = 0;
-    while (got < data.size()) {
-        ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        got += static_cast<size_t>(n);
-    }
-    data.resize(got);
+    data.resize(pt::readFully(fd, data.data(), data.size()));
     return parseBuffer();
 }
 

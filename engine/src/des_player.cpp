@@ -442,6 +442,9 @@ void CPtDESPlayer::onGraphEvents() {
             setError(code, why);
             break;
         }
+        case EC_STEP_COMPLETE:
+            ++m_stepsEnded;
+            break;
         default:
             break;
         }

@@ -99,6 +99,9 @@ public:
     HRESULT GetVolume(int32_t* hundredthsOfDb);
     HRESULT CanStep();
     HRESULT Step();
+    // How many frame steps have ended (EC_STEP_COMPLETE reached this thread), whether every frame
+    // was shown or the step was cancelled: what a caller waits on after Step.
+    int32_t stepsEnded() const { return m_stepsEnded; }
 
     // The first failure of the current or last graph (S_OK when none) and its one-line text.
     HRESULT lastError() const { return m_error; }
@@ -127,6 +130,7 @@ private:
     MediaFormat m_resolved;
     int64_t m_failedSourceData = 0; // "SourceData" of the source the next EC_EDIT_SOURCE_ERROR is about
     int32_t m_state = 0;
+    int32_t m_stepsEnded = 0;
     pt::ComPtr<pt::FilterGraph> m_graph;
     pt::ComPtr<IAMTimeline> m_timeline;
     pt::ComPtr<IRenderEngine> m_renderEngine;

@@ -308,3 +308,15 @@ PT_EXTERN_C HRESULT ClosePictavoEngine(IPictavoEngine** engine) {
     *engine = nullptr;
     return S_OK;
 }
+
+PT_EXTERN_C HRESULT GetTavoEngineStepsEnded(IPictavoEngine* engine, int32_t* ended) {
+    if (!engine || !ended)
+        return E_POINTER;
+    {
+        std::lock_guard lock(g_enginesMutex);
+        if (!g_engines.count(engine))
+            return E_FAIL;
+    }
+    *ended = static_cast<CPictavoEngine*>(engine)->player().stepsEnded();
+    return S_OK;
+}

@@ -178,21 +178,28 @@ TEST_F(PreviewTest, VolumeStepAndRateGoThroughTheGraph) {
     EXPECT_EQ(rate, 2.0);
     ASSERT_EQ(e->SetRate(1.0), S_OK);
 
-    // Stepping pauses a running preview first and moves on by one frame.
-    ASSERT_EQ(e->StepFrame(), S_OK);
+    // Stepping pauses a running preview first and moves on by one frame. A step ends after
+    // StepFrame returns: wait for its end to reach the engine before reading the position.
+    const auto stepAndWait = [&] {
+        int32_t ended = -1;
+        ASSERT_EQ(GetTavoEngineStepsEnded(e.e, &ended), S_OK);
+        ASSERT_EQ(e->StepFrame(), S_OK);
+        int32_t now = ended;
+        QElapsedTimer t;
+        t.start();
+        while (now == ended && t.elapsed() < 30000) {
+            QApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 50);
+            GetTavoEngineStepsEnded(e.e, &now);
+        }
+        ASSERT_EQ(now, ended + 1) << "the step ended once";
+    };
+    ASSERT_NO_FATAL_FAILURE(stepAndWait());
     int32_t state = -1;
     e->GetState(&state);
     EXPECT_EQ(state, 1);
-    QElapsedTimer t;
-    t.start();
-    while (t.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
     int64_t before = 0, after = 0, length = 0;
     ASSERT_EQ(e->GetPosition(&before, &length), S_OK);
-    ASSERT_EQ(e->StepFrame(), S_OK);
-    t.restart();
-    while (t.elapsed() < 300)
-        QApplication::processEvents(QEventLoop::AllEvents, 20);
+    ASSERT_NO_FATAL_FAILURE(stepAndWait());
     ASSERT_EQ(e->GetPosition(&after, &length), S_OK);
     EXPECT_EQ(after - before, 400'000) << "one frame at 25 fps";
     EXPECT_EQ(e->PlayPause(), S_OK);

@@ -1,5 +1,6 @@
 #include "option_file/profile_store.h"
 
+#include "component/own_files.h"
 #include "component/text.h"
 #include "option_file.h"
 #include "option_file/profile_format.h"
@@ -9,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <dlfcn.h>
+#include <fstream>
+#include <iterator>
 #include <pwd.h>
 #include <system_error>
 #include <unistd.h>
@@ -277,17 +280,19 @@ fs::path seedUserFile(const ProfileFolders& folders, const fs::path& relative) {
     std::error_code ec;
     if (fs::exists(user, ec))
         return user;
-    if (!fs::exists(shipped, ec))
+    std::ifstream in(shipped, std::ios::binary);
+    if (!in)
         return user;
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (in.bad())
+        return shipped;
     fs::create_directories(user.parent_path(), ec);
-    // Copy to a temporary name first, so an interrupted copy never looks like the user's file.
-    const fs::path temp = user.string() + ".seed";
-    if (!ec && fs::copy_file(shipped, temp, fs::copy_options::overwrite_existing, ec) && !ec) {
-        fs::permissions(temp, fs::perms::owner_read | fs::perms::owner_write, fs::perm_options::add, ec);
-        fs::rename(temp, user, ec);
-        if (!ec)
-            return user;
-    }
-    fs::remove(temp, ec);
+    // Written whole beside it and renamed, so an interrupted copy never looks like the user's file;
+    // never through a link or over another user's file at that name.
+    const pt::files::Result r =
+        pt::files::writeFile(user.string(), bytes, {.kind = pt::files::WriteKind::Own, .newMode = 0644});
+    if (r)
+        return user;
+    std::fprintf(stderr, "pictavo: %s\n", pt::escapeForTerminal(r.message).c_str());
     return shipped;
 }

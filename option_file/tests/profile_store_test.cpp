@@ -246,6 +246,46 @@ TEST_F(ProfileStoreTest, TheUsersFileIsSeededFromTheShippedOneOnce) {
     EXPECT_EQ(names(store), (std::vector<std::u16string>{u"Shipped", u"Seeded", u"Added"}));
 }
 
+// Seeding writes the user's file like every file of the application's own: never through a link,
+// whether at the name itself or at the name a copy used to be made under.
+TEST_F(ProfileStoreTest, SeedingNeverWritesThroughALink) {
+    const fs::path relative = fs::path("Profile") / "UserProfile.xml";
+    writeFile(m_folders.shipped / relative,
+              profilesXml({"<ProfileId>1001</ProfileId><Groups>7</Groups><ProfileName>Seeded</ProfileName>"}));
+    const fs::path victim = m_dir / "victim";
+    const fs::path user = m_folders.user / relative;
+    const struct {
+        const char* what;
+        fs::path link;   // planted, pointing at the victim
+        bool victimExists;
+    } rows[] = {
+        {"a link at the temporary copy's old name", user.string() + ".seed", true},
+        {"a link at the name, to an absent file", user, false},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.what);
+        fs::remove_all(m_folders.user);
+        fs::remove(victim);
+        fs::create_directories(user.parent_path());
+        if (row.victimExists)
+            writeFile(victim, "the victim's own");
+        fs::create_symlink(victim, row.link);
+        const fs::path got = seedUserFile(m_folders, relative);
+        if (row.victimExists)
+            EXPECT_EQ(readFile(victim), "the victim's own");
+        else
+            EXPECT_FALSE(fs::exists(victim)) << "nothing created at the link's target";
+        EXPECT_TRUE(fs::is_symlink(row.link)) << "the link is left alone";
+        if (row.link == user) {
+            EXPECT_EQ(got, m_folders.shipped / relative) << "the shipped file is read instead";
+        } else {
+            EXPECT_EQ(got, user);
+            EXPECT_FALSE(fs::is_symlink(user));
+            EXPECT_NE(readFile(user).find("Seeded"), std::string::npos);
+        }
+    }
+}
+
 TEST_F(ProfileStoreTest, MissingOrBrokenFilesContributeNothing) {
     // No profile file at all, and no user group: loading reports false.
     writeFile(m_folders.shipped / "Profile" / "ProfileGroup.xml",

@@ -92,11 +92,21 @@ void preparePicture(PreparedMedia& m, const QString& cacheFolder) {
     m.result = S_OK;
 }
 
-void prepareVideo(PreparedMedia& m, const QString& cacheFolder) {
+bool cancelled(const std::atomic<bool>* cancel) {
+    return cancel && cancel->load();
+}
+
+void prepareVideo(PreparedMedia& m, const QString& cacheFolder, const std::atomic<bool>* cancel) {
     HRESULT hr = S_OK;
     MediaDetPtr det = openMedia(m.path, &hr);
+    if (SUCCEEDED(hr) && cancelled(cancel))
+        hr = E_ABORT;
     if (SUCCEEDED(hr))
         describe(det.get(), 1, &m.video, &hr);
+    if (hr == E_ABORT) {
+        m = failed(std::move(m), hr, QStringLiteral("adding it was cancelled"));
+        return;
+    }
     if (FAILED(hr)) {
         m = failed(std::move(m), hr, QStringLiteral("no video stream can be read"));
         return;
@@ -113,14 +123,22 @@ void prepareVideo(PreparedMedia& m, const QString& cacheFolder) {
     hr = det->SelectStream(static_cast<uint32_t>(m.video.streamIndex));
     int32_t size = 0;
     const int64_t at = ThumbnailFrameTime(m.video.duration);
+    if (SUCCEEDED(hr) && cancelled(cancel))
+        hr = E_ABORT;
     if (SUCCEEDED(hr))
         hr = det->GetFrame(at, &size, nullptr, width, height, 0);
     std::vector<uint8_t> buffer;
-    if (SUCCEEDED(hr) && size >= static_cast<int64_t>(width) * height * 3) {
+    if (SUCCEEDED(hr) && cancelled(cancel)) {
+        hr = E_ABORT;
+    } else if (SUCCEEDED(hr) && size >= static_cast<int64_t>(width) * height * 3) {
         buffer.resize(static_cast<size_t>(size));
         hr = det->GetFrame(at, &size, buffer.data(), width, height, 0);
     } else if (SUCCEEDED(hr)) {
         hr = E_FAIL;
+    }
+    if (hr == E_ABORT || cancelled(cancel)) {
+        m = failed(std::move(m), E_ABORT, QStringLiteral("adding it was cancelled"));
+        return;
     }
     if (FAILED(hr)) {
         // The clip is added all the same: the views draw a placeholder where its pictures would be.
@@ -229,7 +247,8 @@ bool PreparedMedia::commitPictures(const QString& thumbnail, const QString& post
     return ok;
 }
 
-PreparedMedia PrepareMedia(const QString& path, MediaRole role, const QString& cacheFolder) {
+PreparedMedia PrepareMedia(const QString& path, MediaRole role, const QString& cacheFolder,
+                           const std::atomic<bool>* cancel) {
     PreparedMedia m;
     m.path = path;
     m.fileKind = MediaKindOf(path);
@@ -244,7 +263,7 @@ PreparedMedia PrepareMedia(const QString& path, MediaRole role, const QString& c
     if (m.fileKind == TavoFilePicture)
         preparePicture(m, cacheFolder);
     else if (m.fileKind == TavoFileVideo)
-        prepareVideo(m, cacheFolder);
+        prepareVideo(m, cacheFolder, cancel);
     else
         return failed(std::move(m), E_FAIL, QStringLiteral("it is not a picture or video file"));
     return m;

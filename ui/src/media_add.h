@@ -12,6 +12,7 @@
 #include "data/media_records.h"
 
 #include <QString>
+#include <atomic>
 #include <cstdint>
 
 namespace tavoui {
@@ -49,6 +50,9 @@ private:
 
 // Inspects path for the role (Visual: a picture or video clip; Audio: the sound of an audio or
 // video file) and, for visual media, writes its pictures under temporary names in cacheFolder.
-PreparedMedia PrepareMedia(const QString& path, MediaRole role, const QString& cacheFolder);
+// cancel (may be null) is looked at between the steps (opening, reading the streams, decoding the
+// thumbnail's frame): once set, the work stops at the next one with E_ABORT.
+PreparedMedia PrepareMedia(const QString& path, MediaRole role, const QString& cacheFolder,
+                           const std::atomic<bool>* cancel = nullptr);
 
 } // namespace tavoui

@@ -122,9 +122,11 @@ CPictavoCtrl::CPictavoCtrl() : m_safety(std::make_unique<CProjectSafety>(*this))
 }
 
 CPictavoCtrl::~CPictavoCtrl() {
-    // Pictures still being made finish first; what they post back is dropped with the context.
+    // Pictures still being made, and files whose adding was cancelled while they were inspected,
+    // finish first; what they post back is dropped with the context.
     if (m_picturePool)
         m_picturePool->waitForDone();
+    WaitForCancelledFiles();
     m_pictureContext.reset();
     std::erase(liveControls(), this);
     m_monitor.reset();
@@ -635,6 +637,11 @@ HRESULT CPictavoCtrl::commit(int32_t track, int32_t index, PreparedMedia& media,
     return hr;
 }
 
+void CPictavoCtrl::WaitForCancelledFiles() {
+    if (m_addPool)
+        m_addPool->waitForDone();
+}
+
 CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, const QStringList& paths,
                                                FileRole role, bool reportFailures, QWidget* parent,
                                                bool addToLibrary) {
@@ -668,33 +675,41 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
         return tavoui::MediaKindOf(path) == TavoFileAudio ? MediaRole::Audio : MediaRole::Visual;
     };
 
+    // What the workers and this thread share. A Cancel does not wait for a worker inside a slow
+    // inspection: this thread goes on at once, and the worker drops its result (removing its
+    // temporary pictures) when it ends. The loop is woken only while this call runs (loop set,
+    // under the mutex).
     struct Shared {
         std::mutex mutex;
         std::vector<std::optional<PreparedMedia>> results;
         std::atomic<bool> cancel{false};
+        QEventLoop* loop = nullptr;
     };
     auto shared = std::make_shared<Shared>();
     shared->results.resize(static_cast<size_t>(paths.size()));
     QEventLoop loop;
-    QThreadPool pool;
-    pool.setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount())));
+    shared->loop = &loop;
+    if (!m_addPool) {
+        m_addPool = std::make_unique<QThreadPool>();
+        m_addPool->setMaxThreadCount(std::max(1, std::min(2, QThread::idealThreadCount())));
+    }
     for (qsizetype i = 0; i < paths.size(); ++i) {
         const QString path = paths[i];
         const MediaRole r = roleOf(path);
-        pool.start([shared, i, path, r, cache, &loop] {
+        m_addPool->start([shared, i, path, r, cache] {
             LowerThisThreadsPriority();
             PreparedMedia media;
             if (shared->cancel) {
                 media.path = path;
                 media.result = E_ABORT;
             } else {
-                media = tavoui::PrepareMedia(path, r, cache);
+                media = tavoui::PrepareMedia(path, r, cache, &shared->cancel);
             }
-            {
-                std::lock_guard lock(shared->mutex);
-                shared->results[static_cast<size_t>(i)] = std::move(media);
-            }
-            QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
+            std::lock_guard lock(shared->mutex);
+            if (!shared->loop)
+                return; // the call has ended: the result goes here, with its pictures
+            shared->results[static_cast<size_t>(i)] = std::move(media);
+            QMetaObject::invokeMethod(shared->loop, "quit", Qt::QueuedConnection);
         });
     }
 
@@ -760,7 +775,13 @@ CPictavoCtrl::AddReport CPictavoCtrl::AddFiles(int32_t track, int32_t index, con
     if (report.cancelled && report.lastResult == S_OK && paths.size() == 1)
         report.lastResult = E_ABORT;
     shared->cancel = true;
-    pool.waitForDone(); // results still pending remove their pictures when dropped
+    {
+        // Workers still busy finish on their own; their results remove their pictures when dropped.
+        std::lock_guard lock(shared->mutex);
+        shared->loop = nullptr;
+        for (auto& result : shared->results)
+            result.reset();
+    }
     progress.reset();
     if (--m_busy == 0)
         m_safety->CommitPending(); // the files of one batch are one step

@@ -81,8 +81,13 @@ public:
     // and videos, "My Audio" for sounds), when a material control is known. When the control is
     // released while the files are being added, the release completes before AddFiles returns:
     // callers use only the returned report afterwards.
+    // Cancel answers at once: a file still being inspected then is left to its worker, which
+    // drops what it made (its pictures too) when it ends; the control waits for such workers only
+    // when it goes.
     AddReport AddFiles(int32_t track, int32_t index, const QStringList& paths, FileRole role,
                        bool showProgress, QWidget* parent = nullptr, bool addToLibrary = false);
+    // Waits until the workers of cancelled files have ended (the destructor; tests).
+    void WaitForCancelledFiles();
 
     // How a project file is opened: as the user's project (its lock taken), read-only (another
     // editor holds it), from an automatic save (the project keeps the location written in it and
@@ -182,4 +187,5 @@ private:
     std::unique_ptr<CProjectSafety> m_safety;
     std::unique_ptr<QObject> m_pictureContext; // receives the remade pictures; goes with the control
     std::unique_ptr<QThreadPool> m_picturePool;
+    std::unique_ptr<QThreadPool> m_addPool; // inspects added files; a cancelled file may still be in it
 };

@@ -192,6 +192,8 @@ TEST_F(Core, CancellingStopsAndCleansUp) {
     EXPECT_TRUE(report.cancelled);
     EXPECT_LT(report.added, 40);
     EXPECT_EQ(fileNamesOfTrack(c.project).size(), report.added);
+    // Files still being inspected at the Cancel finish on their own and leave nothing behind.
+    c.ctrl->WaitForCancelledFiles();
     EXPECT_EQ(c.cache().size(), report.added); // only the posters of clips that were added
     EXPECT_EQ(openMessageBox(), nullptr);
     c.ctrl->RemoveSyncView(&canceller);

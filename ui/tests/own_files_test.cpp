@@ -8,8 +8,7 @@
 #include "component/own_files.h"
 #include "data/tavo_data.h"
 #include "option_file/profile_store.h"
-#include "test_env.h"
-#include "ui/tavo_ui_safety.h"
+#include "editors_env.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -29,15 +28,6 @@ using namespace uitest;
 namespace {
 
 constexpr uid_t kOtherUser = 4242; // plays the other user when the tests run as root
-
-struct CtrlReleaser {
-    void operator()(IPictavoCtrl* c) const { c->Release(); }
-};
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
-}
 
 std::string local(const QString& path) { return QFile::encodeName(path).toStdString(); }
 
@@ -74,48 +64,10 @@ std::u16string nulList(const QStringList& paths) {
 }
 
 // Public: the rows of the table below work with it.
-class OwnFiles : public ::testing::Test {
+class OwnFiles : public EditorsTest {
 public:
-    static void SetUpTestSuite() {
-        app();
-        data = scratch(QStringLiteral("own-files-data"));
-        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
-        InitTavoUILib();
-        work = scratch(QStringLiteral("own-files-work")) + u'/';
-        ASSERT_EQ(LoadTavoUIConfig(u16(shippedConfig()).c_str(), u16(work).c_str()), S_OK);
-    }
+    static void SetUpTestSuite() { setUpEditors(QStringLiteral("own-files")); }
 
-    void SetUp() override {
-        QDir autosaves(autosaveFolder());
-        if (isLink(autosaveFolder()))
-            QFile::remove(autosaveFolder());
-        autosaves.removeRecursively();
-        folder = scratch(QStringLiteral("own-files-") +
-                         QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        makeCtrl();
-    }
-    void TearDown() override {
-        for (QProcess* p : children) {
-            p->kill();
-            p->waitForFinished(5000);
-            delete p;
-        }
-        children.clear();
-        ctrl.reset();
-    }
-
-    void makeCtrl() {
-        IPictavoCtrl* raw = nullptr;
-        ASSERT_EQ(CreateTavoUIPictavoCtrl(&raw), S_OK);
-        ctrl.reset(raw);
-        ASSERT_EQ(GetTavoUISafety(ctrl.get(), &safety), S_OK);
-    }
-    static QString autosaveFolder() { return data + QStringLiteral("/Pictavo/autosave"); }
-    ITavoProject* project() {
-        ITavoProject* p = nullptr;
-        ctrl->GetProject(&p);
-        return p;
-    }
     int32_t captions() {
         ITavoTextGroup* g = nullptr;
         ITavoTextTrack* t = nullptr;
@@ -155,29 +107,6 @@ public:
         list.resize(static_cast<size_t>(std::max(count, 0)));
         return list;
     }
-    QProcess* startChild(const QString& projectFile, const char* mode) {
-        auto* p = new QProcess;
-        children.push_back(p);
-        p->start(QStringLiteral(SAFETY_CHILD), {shippedConfig(), work, projectFile, QString::fromLatin1(mode)});
-        EXPECT_TRUE(p->waitForStarted(10'000));
-        return p;
-    }
-    static QString waitForLine(QProcess* p, const QString& prefix) {
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray out;
-        while (clock.elapsed() < 60'000) {
-            if (!p->waitForReadyRead(500) && p->state() != QProcess::Running)
-                break;
-            out += p->readAllStandardOutput();
-            for (const QByteArray& line : out.split('\n'))
-                if (line.startsWith(prefix.toUtf8()))
-                    return QString::fromLocal8Bit(line);
-        }
-        ADD_FAILURE() << "no '" << prefix.toStdString() << "' from the other editor: " << out.toStdString()
-                      << p->readAllStandardError().toStdString();
-        return {};
-    }
     static void killChild(QProcess* p) {
         ::kill(static_cast<pid_t>(p->processId()), SIGKILL);
         ASSERT_TRUE(p->waitForFinished(10'000));
@@ -188,14 +117,7 @@ public:
         ASSERT_FALSE(waitForLine(other, QStringLiteral("autosaved ")).isEmpty());
         killChild(other);
     }
-
-    static QString work, data;
-    QString folder;
-    std::unique_ptr<IPictavoCtrl, CtrlReleaser> ctrl;
-    ITavoUISafety* safety = nullptr;
-    std::vector<QProcess*> children;
 };
-QString OwnFiles::work, OwnFiles::data;
 
 struct Row {
     const char* arrangement;

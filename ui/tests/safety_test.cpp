@@ -5,8 +5,7 @@
 #include "data/tavo_data.h"
 #include "media/tavo_media.h"
 #include "settings/keys.h"
-#include "test_env.h"
-#include "ui/tavo_ui_safety.h"
+#include "editors_env.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -24,19 +23,10 @@ using namespace uitest;
 
 namespace {
 
-struct CtrlReleaser {
-    void operator()(IPictavoCtrl* c) const { c->Release(); }
-};
-
 // The lock file beside a project: hidden, named after it.
 QString tavoLockOf(const QString& file) {
     const QFileInfo info(file);
     return info.absolutePath() + QStringLiteral("/.") + info.fileName() + QStringLiteral(".lock");
-}
-
-QByteArray readAll(const QString& path) {
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
 }
 
 // Lets the event loop run so that a step ends (it ends when the loop is idle).
@@ -59,44 +49,13 @@ QString soundFile() {
         "safety-sine.wav", {"-f", "lavfi", "-i", "sine=frequency=330:sample_rate=22050:duration=4"}));
 }
 
-class Safety : public ::testing::Test {
+class Safety : public EditorsTest {
 protected:
     static void SetUpTestSuite() {
-        app();
-        data = scratch(QStringLiteral("safety-data"));
-        qputenv("XDG_DATA_HOME", data.toLocal8Bit());
-        InitTavoUILib();
+        setUpEditors(QStringLiteral("safety"));
         InitTavoMediaLib();
-        work = scratch(QStringLiteral("safety-work")) + u'/';
-        ASSERT_EQ(LoadTavoUIConfig(u16(shippedConfig()).c_str(), u16(work).c_str()), S_OK);
     }
 
-    void SetUp() override {
-        QDir(data + QStringLiteral("/Pictavo/autosave")).removeRecursively();
-        folder = scratch(QStringLiteral("safety-") +
-                         QString::fromLatin1(::testing::UnitTest::GetInstance()->current_test_info()->name()));
-        makeCtrl();
-    }
-    void TearDown() override {
-        for (QProcess* p : children) {
-            p->kill();
-            p->waitForFinished(5000);
-            delete p;
-        }
-        ctrl.reset();
-    }
-
-    void makeCtrl() {
-        IPictavoCtrl* raw = nullptr;
-        ASSERT_EQ(CreateTavoUIPictavoCtrl(&raw), S_OK);
-        ctrl.reset(raw);
-        ASSERT_EQ(GetTavoUISafety(ctrl.get(), &safety), S_OK);
-    }
-    ITavoProject* project() {
-        ITavoProject* p = nullptr;
-        ctrl->GetProject(&p);
-        return p;
-    }
     template <class Group, class Clip>
     Clip* clipAt(HRESULT (ITavoProject::*getGroup)(Group**), uint32_t level, int32_t index) {
         Group* g = nullptr;
@@ -141,39 +100,7 @@ protected:
         EXPECT_EQ(list.size(), count);
         return list;
     }
-    // Another editor, as its own process.
-    QProcess* startChild(const QString& projectFile, const char* mode) {
-        auto* p = new QProcess;
-        children.push_back(p);
-        p->start(QStringLiteral(SAFETY_CHILD),
-                 {shippedConfig(), work, projectFile, QString::fromLatin1(mode)});
-        EXPECT_TRUE(p->waitForStarted(10'000));
-        return p;
-    }
-    static QString waitForLine(QProcess* p, const QString& prefix) {
-        QElapsedTimer clock;
-        clock.start();
-        QByteArray out;
-        while (clock.elapsed() < 60'000) {
-            if (!p->waitForReadyRead(500) && p->state() != QProcess::Running)
-                break;
-            out += p->readAllStandardOutput();
-            for (const QByteArray& line : out.split('\n'))
-                if (line.startsWith(prefix.toUtf8()))
-                    return QString::fromLocal8Bit(line);
-        }
-        ADD_FAILURE() << "no '" << prefix.toStdString() << "' from the other editor: " << out.toStdString()
-                      << p->readAllStandardError().toStdString();
-        return {};
-    }
-
-    static QString work, data;
-    QString folder;
-    std::unique_ptr<IPictavoCtrl, CtrlReleaser> ctrl;
-    ITavoUISafety* safety = nullptr;
-    std::vector<QProcess*> children;
 };
-QString Safety::work, Safety::data;
 
 // ---- undo and redo ----
 

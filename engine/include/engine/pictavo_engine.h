@@ -104,3 +104,9 @@ PT_EXTERN_C HRESULT InitTavoEngineLib();
 PT_EXTERN_C HRESULT UninitTavoEngineLib();
 PT_EXTERN_C HRESULT CreatePictavoEngine(IPictavoEngine** engine);
 PT_EXTERN_C HRESULT ClosePictavoEngine(IPictavoEngine** engine);
+
+// How many frame steps (StepFrame) of the engine's graphs have ended so far: a step runs on after
+// StepFrame returns, and its end reaches the engine through the event loop. For callers that wait
+// for a step before reading the position (the tests). Null: E_POINTER; an engine this library did
+// not make: E_FAIL.
+PT_EXTERN_C HRESULT GetTavoEngineStepsEnded(IPictavoEngine* engine, int32_t* ended);

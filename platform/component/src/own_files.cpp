@@ -1,5 +1,7 @@
 #include "component/own_files.h"
 
+#include "component/input_file.h"
+
 #include <cerrno>
 #include <algorithm>
 #include <climits>
@@ -9,6 +11,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <random>
+#include <ctime>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -36,20 +39,6 @@ std::string nameOf(const std::string& path) {
 
 std::string join(const std::string& folder, const std::string& name) {
     return folder == "/" ? "/" + name : folder + "/" + name;
-}
-
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISLNK(mode))
-        return "a symbolic link";
-    if (S_ISFIFO(mode))
-        return "a FIFO (named pipe)";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
 }
 
 bool writeAll(int fd, std::string_view bytes) {
@@ -146,6 +135,20 @@ std::string lockText(const Holder& h) {
 
 } // namespace
 
+const char* fileKindText(mode_t mode) {
+    if (S_ISDIR(mode))
+        return "a folder";
+    if (S_ISLNK(mode))
+        return "a symbolic link";
+    if (S_ISFIFO(mode))
+        return "a FIFO (named pipe)";
+    if (S_ISCHR(mode) || S_ISBLK(mode))
+        return "a device";
+    if (S_ISSOCK(mode))
+        return "a socket";
+    return "not a regular file";
+}
+
 Result resolveDocument(const std::string& given, std::string* resolved, bool* exists) {
     *exists = false;
     if (given.empty() || given.back() == '/')
@@ -177,7 +180,7 @@ Result resolveDocument(const std::string& given, std::string* resolved, bool* ex
         }
         if (!S_ISREG(st.st_mode))
             return fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL,
-                        quoted(given) + " is " + kindOf(st.st_mode) + ", not a file that may be replaced");
+                        quoted(given) + " is " + fileKindText(st.st_mode) + ", not a file that may be replaced");
         *exists = true;
         break;
     }
@@ -206,7 +209,7 @@ Result writeFile(const std::string& path, std::string_view bytes, const WriteOpt
         if (::lstat(path.c_str(), &old) == 0) {
             if (!S_ISREG(old.st_mode) || old.st_uid != ::geteuid())
                 return fail(EEXIST, quoted(path) + " is " +
-                                        (S_ISREG(old.st_mode) ? "another user's file" : kindOf(old.st_mode)) +
+                                        (S_ISREG(old.st_mode) ? "another user's file" : fileKindText(old.st_mode)) +
                                         ", not a file of yours; it is left alone");
             exists = true;
         } else if (errno != ENOENT) {
@@ -300,16 +303,7 @@ std::optional<std::string> readOwnFile(const std::string& path, size_t maxBytes)
     std::optional<std::string> text;
     if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid()) {
         std::string data(std::min<size_t>(static_cast<size_t>(st.st_size), maxBytes), '\0');
-        size_t got = 0;
-        while (got < data.size()) {
-            const ssize_t n = ::read(fd, data.data() + got, data.size() - got);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            got += static_cast<size_t>(n);
-        }
-        data.resize(got);
+        data.resize(readFully(fd, data.data(), data.size()));
         text = std::move(data);
     }
     ::close(fd);
@@ -340,18 +334,36 @@ std::optional<pid_t> temporaryOwner(std::string_view name, std::string_view mark
 
 bool processGone(pid_t pid) { return pid > 0 && ::kill(pid, 0) != 0 && errno == ESRCH; }
 
+bool isEarlierSaveTemporary(std::string_view name) {
+    constexpr std::string_view kPrefix = ".tmp-";
+    if (name.size() != kPrefix.size() + 16 || name.substr(0, kPrefix.size()) != kPrefix)
+        return false;
+    return std::all_of(name.begin() + kPrefix.size(), name.end(),
+                       [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); });
+}
+
 int removeStaleTemporaries(const std::string& folder, std::string_view mark) {
     DIR* dir = ::opendir(folder.c_str());
     if (!dir)
         return 0;
     const pid_t self = ::getpid();
+    const bool saves = mark == kSaveMark;
+    const time_t now = ::time(nullptr);
     int removed = 0;
     while (const dirent* entry = ::readdir(dir)) {
         const std::string name = entry->d_name;
+        const std::string path = join(folder, name);
+        if (saves && isEarlierSaveTemporary(name)) {
+            // No process to ask: one untouched for long is no save in progress.
+            struct stat st {};
+            if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+                now - st.st_mtime >= kEarlierTemporaryAge && ::unlink(path.c_str()) == 0)
+                ++removed;
+            continue;
+        }
         const auto owner = temporaryOwner(name, mark);
         if (!owner || *owner == self || !processGone(*owner))
             continue;
-        const std::string path = join(folder, name);
         if (isOwnRegularFile(path) && ::unlink(path.c_str()) == 0)
             ++removed;
     }

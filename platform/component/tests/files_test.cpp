@@ -9,6 +9,7 @@
 #include <fstream>
 #include <sstream>
 #include <sys/stat.h>
+#include <sys/time.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -100,6 +101,60 @@ TEST(OwnFiles, TemporariesNameTheirProcessAndOnlyThoseOfGoneProcessesAreRemoved)
     EXPECT_EQ(pt::files::removeStaleTemporaries(dir.string()), 1);
     EXPECT_FALSE(fs::exists(dir / dead));
     EXPECT_TRUE(fs::exists(dir / alive));
+}
+
+// Earlier versions saved through ".tmp-" and 16 hex digits, with no process in the name: the next
+// save or open in the folder removes those left long ago by killed saves, and nothing else.
+TEST(OwnFiles, EarlierVersionsTemporariesAreRemovedOnceOld) {
+    const fs::path dir = freshFolder("earlier");
+    const time_t now = ::time(nullptr);
+    const struct {
+        std::string name;
+        time_t age;
+        bool removed;
+    } rows[] = {
+        {".tmp-0123456789abcdef", 2 * 3600, true},
+        {".tmp-fedcba9876543210", 3600, true},
+        {".tmp-00000000ffffffff", 60, false},         // perhaps a save of an earlier version right now
+        {".tmp-0123456789abcde", 2 * 3600, false},    // 15 digits
+        {".tmp-0123456789abcdef0", 2 * 3600, false},  // 17 digits
+        {".tmp-0123456789ABCDEF", 2 * 3600, false},   // not how they were named
+        {"tmp-0123456789abcdef", 2 * 3600, false},    // not hidden
+        {".tmp-0123456789abcdeg", 2 * 3600, false},
+    };
+    for (const auto& row : rows) {
+        writeFile(dir / row.name, "<project/>");
+        const struct timeval times[2] = {{now - row.age, 0}, {now - row.age, 0}};
+        ASSERT_EQ(::utimes((dir / row.name).c_str(), times), 0);
+    }
+    // A link of that name is no temporary of ours, however old.
+    writeFile(dir / "victim", "keep");
+    fs::create_symlink("victim", dir / ".tmp-aaaaaaaaaaaaaaaa");
+    const struct timeval old[2] = {{now - 7200, 0}, {now - 7200, 0}};
+    ::lutimes((dir / ".tmp-aaaaaaaaaaaaaaaa").c_str(), old);
+
+    EXPECT_EQ(pt::files::removeStaleTemporaries(dir.string(), ".locking-"), 0) << "only with the save mark";
+    EXPECT_EQ(pt::files::removeStaleTemporaries(dir.string()), 2);
+    for (const auto& row : rows)
+        EXPECT_EQ(fs::exists(dir / row.name), !row.removed) << row.name;
+    EXPECT_TRUE(fs::is_symlink(dir / ".tmp-aaaaaaaaaaaaaaaa"));
+    EXPECT_EQ(readFile(dir / "victim"), "keep");
+
+    // A save into the folder sweeps them too.
+    const std::string left = ".tmp-1111111111111111";
+    writeFile(dir / left, "<project/>");
+    ::utimes((dir / left).c_str(), old);
+    ASSERT_TRUE(pt::files::writeFile((dir / "movie.ptprj").string(), "<project/>", {.kind = WriteKind::Document}));
+    EXPECT_FALSE(fs::exists(dir / left));
+
+    if (::geteuid() == 0) {
+        // Another user's file of that name stays.
+        writeFile(dir / left, "theirs");
+        ASSERT_EQ(::chown((dir / left).c_str(), 65534, 65534), 0);
+        ::utimes((dir / left).c_str(), old);
+        EXPECT_EQ(pt::files::removeStaleTemporaries(dir.string()), 0);
+        EXPECT_TRUE(fs::exists(dir / left));
+    }
 }
 
 TEST(OwnFiles, ALockIsHeldOnlyByAHolderProvenAlive) {

@@ -21,18 +21,6 @@ std::string quoted(const fs::path& p) {
     return "'" + p.string() + "'";
 }
 
-const char* kindOf(mode_t mode) {
-    if (S_ISDIR(mode))
-        return "a folder";
-    if (S_ISFIFO(mode))
-        return "a FIFO (named pipe)";
-    if (S_ISCHR(mode) || S_ISBLK(mode))
-        return "a device";
-    if (S_ISSOCK(mode))
-        return "a socket";
-    return "not a regular file";
-}
-
 // Removes the regular files of this user in folder whose names pick accepts.
 template <class Pick> int removeWhere(const fs::path& folder, Pick pick) {
     int removed = 0;
@@ -76,9 +64,10 @@ CheckResult resolveOutput(const fs::path& given, const char* what, OutputTarget&
             continue;
         }
         if (!S_ISREG(st.st_mode))
-            return {kExitOutput, named + (S_ISDIR(st.st_mode) ? " is a folder"
-                                                              : std::string(" is ") + kindOf(st.st_mode) +
-                                                                    ", not a file it may replace")};
+            return {kExitOutput,
+                    named + (S_ISDIR(st.st_mode)
+                                 ? " is a folder"
+                                 : std::string(" is ") + pt::files::fileKindText(st.st_mode) + ", not a file it may replace")};
         out.exists = true;
         break;
     }

@@ -487,6 +487,10 @@ TEST_F(Preview, TypedCaptionIsSavedByTheShortcutWithoutLeavingTheEditor) {
         ++saves;
         EXPECT_EQ(ctrl->SaveProject(u16(file).c_str()), S_OK);
     });
+    // An application shortcut needs an active window: adding a slow file shows the progress
+    // dialog, and the offscreen platform activates no window when it closes.
+    host.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&host));
     // Opened as the timeline's double click on the caption asks.
     ctrl->Notify(nullptr, kTavoKindTextClip, SyncEditCaption, textAt(0));
     ASSERT_TRUE(v.CaptionEditing());

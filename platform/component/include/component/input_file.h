@@ -93,6 +93,21 @@ inline bool checkPictureFile(int fd, std::string* why = nullptr) {
     return refuse("its JPEG header is damaged");
 }
 
+// Reads up to size bytes from fd into data, going on after interrupted and short reads until the
+// end of the file or an error. Returns how many bytes were read.
+inline size_t readFully(int fd, char* data, size_t size) {
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, data + got, size - got);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        got += static_cast<size_t>(n);
+    }
+    return got;
+}
+
 // Opens path for reading without blocking and only when it is a regular file. Returns the
 // descriptor (close-on-exec, blocking again for reads), owned by the caller; -1 with *why set to
 // the reason in words ("does not exist", "is a FIFO, not a regular file", ...) otherwise.

@@ -14,7 +14,8 @@
 //
 // Temporaries are named ".<name><mark><pid>-XXXXXX" (mark such as ".saving-"), so that the next
 // write or open in that folder can remove those of processes that are gone
-// (removeStaleTemporaries).
+// (removeStaleTemporaries). Earlier versions saved projects through ".tmp-" and 16 hex digits,
+// which name no process: those are removed with the save temporaries once they are an hour old.
 //
 // Locks name their holder by process id, the process's start time, the boot and the host, so a
 // process id reused after a reboot or by another program never keeps a lock alive.
@@ -43,12 +44,17 @@ struct Result {
 
 enum class WriteKind { Document, Own };
 
+// The mark of the temporaries of saves.
+inline constexpr std::string_view kSaveMark = ".saving-";
+// How old (seconds since the last change) a temporary of an earlier version must be to be removed.
+inline constexpr int64_t kEarlierTemporaryAge = 3600;
+
 struct WriteOptions {
     WriteKind kind = WriteKind::Own;
     // Permissions of a new file (the umask applies to a Document); an existing file keeps its own.
     mode_t newMode = 0600;
     // The mark of the temporary's name.
-    std::string_view mark = ".saving-";
+    std::string_view mark = kSaveMark;
 };
 
 // Writes bytes to path as described above. On failure nothing is left behind and what was at the
@@ -59,6 +65,10 @@ PT_EXPORT Result writeFile(const std::string& path, std::string_view bytes, cons
 // folder), the folder made canonical. A regular file or a new name pass (*exists tells which); a
 // folder, device, FIFO, socket or link loop fail with a message naming `given`.
 PT_EXPORT Result resolveDocument(const std::string& given, std::string* resolved, bool* exists);
+
+// What a file of this mode is, in words for a message ("a folder", "a symbolic link", "a FIFO
+// (named pipe)", "a device", "a socket", or "not a regular file").
+PT_EXPORT const char* fileKindText(mode_t mode);
 
 // Whether path names (without following a link) a regular file owned by this user.
 PT_EXPORT bool isOwnRegularFile(const std::string& path);
@@ -78,9 +88,12 @@ PT_EXPORT std::optional<std::string> readOwnFile(const std::string& path, size_t
 PT_EXPORT std::optional<pid_t> temporaryOwner(std::string_view name, std::string_view mark);
 // Whether no process with this id runs any more.
 PT_EXPORT bool processGone(pid_t pid);
-// Removes from folder the temporaries (made with mark) of processes that are gone: regular files of
-// this user only. Returns how many were removed.
-PT_EXPORT int removeStaleTemporaries(const std::string& folder, std::string_view mark = ".saving-");
+// Removes from folder the temporaries (made with mark) of processes that are gone, and with the
+// save mark also the earlier versions' ".tmp-" temporaries at least kEarlierTemporaryAge old:
+// regular files of this user only. Returns how many were removed.
+PT_EXPORT int removeStaleTemporaries(const std::string& folder, std::string_view mark = kSaveMark);
+// Whether name is that of an earlier version's save temporary (".tmp-" and 16 hex digits).
+PT_EXPORT bool isEarlierSaveTemporary(std::string_view name);
 
 // ---- locks ----
 
