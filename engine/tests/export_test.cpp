@@ -101,9 +101,9 @@ ProjectPtr makeProject(const fs::path& dir) {
     fs::create_directories(media);
     for (const char* f : {"a-Sunrise.jpg", "b-Spiral.jpg", "c-Countdown.mp4"})
         fs::rename(dir / f, media / f);
-    pictavo::render::SlideshowSpec spec{media, dir / "music.mp3", u"First caption"};
-    spec.fit = pt::settings::FitMode::Stretch; // the frames are compared with the stretched pictures
-    auto built = buildSlideshow(spec);
+    pictavo::render::SlideshowRequest request{media, dir / "music.mp3", u"First caption"};
+    request.fit = pt::settings::FitMode::Stretch; // the frames are compared with the stretched pictures
+    auto built = buildSlideshow(request);
     EXPECT_TRUE(built.project) << built.error;
     if (!built.project)
         return nullptr;

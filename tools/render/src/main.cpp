@@ -298,7 +298,7 @@ ProjectPtr openProject(const RenderOptions& o, RunResult& failure) {
     }
     // Absolute paths, so that a saved project opens from any working folder.
     std::error_code ec;
-    SlideshowSpec request;
+    SlideshowRequest request;
     request.folder = fs::absolute(o.folder, ec);
     if (!o.music.empty())
         request.music = fs::absolute(o.music, ec);

@@ -204,7 +204,7 @@ TavoTextStyle defaultCaptionStyle() {
     return s;
 }
 
-SlideshowBuild buildSlideshow(const SlideshowSpec& request) {
+SlideshowBuild buildSlideshow(const SlideshowRequest& request) {
     SlideshowBuild out;
     auto fail = [&out](std::string message) {
         out.project.reset();

@@ -300,7 +300,7 @@ TEST_F(SlideshowTest, RefusesWhatCannotMakeASlideshowWithAClearReason) {
     const fs::path good = scratch("good");
     fs::copy_file(kSamples / "Sunrise.jpg", good / "Sunrise.jpg");
     struct Case {
-        SlideshowSpec request;
+        SlideshowRequest request;
         const char* message;
     } cases[] = {
         {{fs::path(PICTAVO_TEST_DIR) / "no-such-folder", {}, {}}, "is not a folder"},

@@ -45,7 +45,7 @@ std::vector<std::filesystem::path> slideshowFiles(const std::filesystem::path& f
 // The project every build starts from: one video track, three caption tracks, one audio track.
 std::string emptyProjectXml();
 
-struct SlideshowSpec {
+struct SlideshowRequest {
     std::filesystem::path folder;
     std::filesystem::path music; // empty: no music
     std::u16string caption;       // the first caption; empty: none
@@ -65,7 +65,7 @@ struct SlideshowBuild {
 // Builds the project. Fails (null project, error set) when the folder cannot be read or holds no
 // usable picture or video, when the music cannot be read or has no sound, or when TavoData refuses
 // an insertion. A picture or video of the folder that cannot be inspected is left out with a warning.
-SlideshowBuild buildSlideshow(const SlideshowSpec& request);
+SlideshowBuild buildSlideshow(const SlideshowRequest& request);
 
 // The look every new caption gets.
 TavoTextStyle defaultCaptionStyle();
