@@ -287,8 +287,8 @@ bool CFFEncodeEngine::setupVideo() {
     av_dict_copy(&opts, extra.video, 0);
     // x264's average-rate control lets a short show drift 10 % and more from the rate asked for
     // (most on still pictures, which cost little after their first frame); a tight tolerance keeps
-    // the delivered rate within a few percent at no measurable cost. Options of the profile's own
-    // come after it and win.
+    // the delivered rate within a few percent; it changes only how each frame's quantiser is
+    // chosen, not the encoder's analysis. Options of the profile's own come after it and win.
     if (p.videoBitRate > 0 && std::strcmp(codec->name, "libx264") == 0) {
         const AVDictionaryEntry* own = av_dict_get(opts, "x264-params", nullptr, 0);
         const std::string params = std::string("ratetol=0.1") + (own ? std::string(":") + own->value : "");
