@@ -1,7 +1,7 @@
 #include "conversion_run.h"
 
 #include "component/text.h"
-#include "engine/pictavo_engine.h"
+#include "engine/engine_poll.h"
 
 #include <QWidget>
 
@@ -132,10 +132,5 @@ void ConversionRun::closeEngine() {
     m_timer.stop();
     m_run.reset(); // stops a run still going and removes its temporary file
     m_converting = false;
-    if (!m_engine)
-        return;
-    m_engine->Stop();
-    m_engine->ClearSource();
-    ClosePictavoEngine(&m_engine);
-    m_engine = nullptr;
+    StopAndClosePictavoEngine(m_engine);
 }

@@ -407,12 +407,7 @@ void CPtPreviewWnd::closeEngine() {
     m_positionTimer.stop();
     if (m_video)
         m_video->DetachEngine();
-    if (!m_engine)
-        return;
-    m_engine->Stop();
-    m_engine->ClearSource();
-    ClosePictavoEngine(&m_engine);
-    m_engine = nullptr;
+    StopAndClosePictavoEngine(m_engine);
 }
 
 HRESULT CPtPreviewWnd::buildIntoVideo() {

@@ -1,6 +1,6 @@
-// The one way callers poll an engine (the converter's export run, the main window's conversion,
-// the preview window): state and position read together, and whether the engine has been seen
-// working. Header only; the caller's thread (the engine's).
+// The one way callers poll and close an engine (the converter's export run, the main window's
+// conversion, the preview window): state and position read together, whether the engine has been
+// seen working, and the stop-and-close that ends it. Header only; the caller's thread (the engine's).
 #pragma once
 
 #include "engine/pictavo_engine.h"
@@ -24,4 +24,14 @@ inline PictavoEnginePoll PollPictavoEngine(IPictavoEngine* engine, bool& started
     if (p.current > 0 || p.state == kPlayRunning || p.state == kPlayPaused)
         started = true;
     return p;
+}
+
+// Stops engine, lets go of its source and closes it; engine is null afterwards (null: nothing).
+inline void StopAndClosePictavoEngine(IPictavoEngine*& engine) {
+    if (!engine)
+        return;
+    engine->Stop();
+    engine->ClearSource();
+    ClosePictavoEngine(&engine);
+    engine = nullptr;
 }

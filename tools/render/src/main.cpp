@@ -10,7 +10,7 @@
 // outright are removed by the next run into the same folder.
 #include "component/text.h"
 #include "data/tavo_data.h"
-#include "engine/pictavo_engine.h"
+#include "engine/engine_poll.h"
 #include "media/tavo_media.h"
 #include "option_file/profile_store.h"
 #include "plug/application_folder.h"
@@ -162,13 +162,7 @@ struct EngineSession {
 };
 
 struct EngineCloser {
-    void operator()(IPictavoEngine* engine) const {
-        if (engine) {
-            engine->Stop();
-            engine->ClearSource();
-            ClosePictavoEngine(&engine);
-        }
-    }
+    void operator()(IPictavoEngine* engine) const { StopAndClosePictavoEngine(engine); }
 };
 using EnginePtr = std::unique_ptr<IPictavoEngine, EngineCloser>;
 
